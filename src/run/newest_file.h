@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The directory part of a pattern: everything up to and including its last
+// '/' or '\'; empty when it has neither.
+std::string directory_prefix(std::string_view path);
+
+// A name ending in a dot and nothing but digits behind it (a digit in the
+// first position never counts as part of the extension).
+bool has_numeric_extension(std::string_view name);
+
+// '*' matches any run of characters, '?' exactly one; letters match without
+// regard to ASCII case.
+bool matches_wildcard(std::string_view pattern, std::string_view name);
+
+// Last-write stamp in the packed form of the list tools: date bits 0-4 day,
+// 5-8 month, 9-15 years since 1980; time bits 0-4 two-second count, 5-10
+// minutes, 11-15 hours.
+struct FileStamp {
+    uint16_t date { 0 };
+    uint16_t time { 0 };
+};
+
+FileStamp stamp_of(std::time_t last_write);
+
+struct DirectoryEntry {
+    std::string name;
+    FileStamp stamp;
+};
+
+// Of entries in the order the search delivers them, the newest with a
+// numeric extension; of equal stamps the later one wins.
+std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entries);
+
+// The name (without directory) of the newest plain file that matches the
+// pattern and has a numeric extension; none when there is no such file.
+std::optional<std::string> find_newest_file(std::string_view pattern);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "textio/console.h"
+#include "textio/file_handle.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Longest line read whole, its line end not counted.
+inline constexpr size_t max_line_length = 1024;
+
+// Size of the block buffer a reader should be given.
+inline constexpr size_t read_buffer_size = 256 * 1024;
+
+// Reads a list file line by line. Every CR byte is dropped wherever it
+// stands and a Ctrl-Z ends the text. A line keeps its LF; the last line of a
+// text without a final LF comes without one. A line longer than
+// max_line_length arrives as its first max_line_length characters and an LF,
+// the rest of it is skipped, and a warning goes to the console.
+class LineReader {
+public:
+    // Reads from an open file through `buffer`; an empty buffer means a small
+    // built-in one.
+    LineReader(FileHandle file, std::span<char> buffer, std::string name, Console& console);
+
+    // Reads from a text in memory, as if it were the file's content.
+    LineReader(std::string_view text, std::string name, Console& console);
+
+    LineReader(LineReader const&) = delete;
+    LineReader& operator=(LineReader const&) = delete;
+
+    // The next line, or false at the end of the text or on a read error.
+    // The line may be edited in place (made shorter) until the next call.
+    bool read_line(std::span<char>& line);
+
+private:
+    bool refill();
+    size_t fetch(char* destination, size_t size);
+
+    FileHandle m_file;
+    std::string_view m_text;
+    std::array<char, 4 * max_line_length> m_fallback_buffer {};
+    std::span<char> m_buffer;
+    size_t m_begin { 0 };
+    size_t m_end { 0 };
+    bool m_source_ended { false };
+    bool m_skipping_rest { false };
+    unsigned long m_line_number { 0 };
+    std::string m_name;
+    Console& m_console;
+};
+
+// Opens a list file for reading, or gives none.
+FileHandle open_for_reading(std::string const& path);

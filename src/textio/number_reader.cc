@@ -1,0 +1,137 @@
+#include "textio/number_reader.h"
+
+#include <limits>
+
+namespace {
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int digit_value(char c, int base)
+{
+    int value;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else
+        return -1;
+    return value < base ? value : -1;
+}
+
+int32_t saturate(uint64_t magnitude, bool negative)
+{
+    constexpr uint64_t max_positive = std::numeric_limits<int32_t>::max();
+    if (negative) {
+        if (magnitude > max_positive + 1)
+            return std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(-static_cast<int64_t>(magnitude));
+    }
+    if (magnitude > max_positive)
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(magnitude);
+}
+
+// Accumulates digits of one base from `position`; stops growing once the
+// value is far beyond 32 bits, so any number of digits is safe.
+uint64_t read_digits(std::string_view text, size_t& position, int base, size_t& digit_count)
+{
+    uint64_t magnitude = 0;
+    constexpr uint64_t ceiling = uint64_t { 1 } << 40;
+    while (position < text.size()) {
+        int digit = digit_value(text[position], base);
+        if (digit < 0)
+            break;
+        if (magnitude < ceiling)
+            magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        ++position;
+        ++digit_count;
+    }
+    return magnitude;
+}
+
+enum class FieldResult { Stored, NoDigit, TextEnded };
+
+FieldResult read_integer_field(std::string_view text, size_t& position, int32_t& value)
+{
+    while (position < text.size() && is_space(text[position]))
+        ++position;
+    if (position == text.size())
+        return FieldResult::TextEnded;
+
+    bool negative = false;
+    bool has_sign = false;
+    if (text[position] == '+' || text[position] == '-') {
+        negative = text[position] == '-';
+        has_sign = true;
+        ++position;
+        if (position == text.size())
+            return FieldResult::TextEnded;
+    }
+
+    size_t digit_count = 0;
+    uint64_t magnitude;
+    if (!has_sign && text[position] == '0' && position + 2 < text.size()
+        && (text[position + 1] == 'x' || text[position + 1] == 'X')
+        && digit_value(text[position + 2], 16) >= 0) {
+        position += 2;
+        magnitude = read_digits(text, position, 16, digit_count);
+    } else if (text[position] == '0') {
+        magnitude = read_digits(text, position, 8, digit_count);
+    } else {
+        magnitude = read_digits(text, position, 10, digit_count);
+    }
+    if (digit_count == 0)
+        return FieldResult::NoDigit;
+    value = saturate(magnitude, negative);
+    return FieldResult::Stored;
+}
+
+}
+
+int scan_format(std::string_view text, std::string_view format, std::span<int32_t* const> values)
+{
+    size_t position = 0;
+    size_t next_value = 0;
+    int stored = 0;
+    for (size_t index = 0; index < format.size(); ++index) {
+        if (format[index] == '%' && index + 1 < format.size() && format[index + 1] == 'i') {
+            ++index;
+            if (next_value == values.size())
+                break;
+            FieldResult result = read_integer_field(text, position, *values[next_value]);
+            if (result == FieldResult::TextEnded)
+                return stored == 0 ? -1 : stored;
+            if (result == FieldResult::NoDigit)
+                return stored;
+            ++next_value;
+            ++stored;
+            continue;
+        }
+        if (position == text.size())
+            return stored == 0 ? -1 : stored;
+        if (text[position] != format[index])
+            return stored;
+        ++position;
+    }
+    return stored;
+}
+
+int32_t read_decimal(std::string_view text)
+{
+    size_t position = 0;
+    while (position < text.size() && is_space(text[position]))
+        ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+    size_t digit_count = 0;
+    uint64_t magnitude = read_digits(text, position, 10, digit_count);
+    return saturate(magnitude, negative);
+}
