@@ -234,3 +234,219 @@ TEST(EndToEnd, WorkedExampleWithNodelist)
               "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
             + end_line) });
 }
+
+namespace {
+
+std::string const worked_example_output = crlf(generated_by + ";U Remark\n"
+    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+
+std::string const echo = banner + "Input.....: points.001\nOutput....: out.4d\n";
+
+Files const worked_example_files { { "points.001", worked_example_input } };
+
+}
+
+TEST(EndToEnd, CommandLineErrors)
+{
+    Case const cases[] = {
+        { "no argument", {}, worked_example_files, banner,
+            "ERROR: wrong parameters\n\n        (refer to doc file for further information about "
+            "the syntax)",
+            1, std::nullopt },
+        { "letter outside the table", { "-X", "-I:points.001" }, worked_example_files, banner,
+            "ERROR: illegal parameter '-X'\n", 1, std::nullopt },
+        { "only the first wrong argument", { "-Q", "-Z" }, worked_example_files, banner,
+            "ERROR: illegal parameter '-Q'\n", 1, std::nullopt },
+        { "one character", { "-" }, worked_example_files, banner,
+            "ERROR: illegal parameter '-'\n", 1, std::nullopt },
+        { "value option without a value", { "-I:points.001", "-O" }, worked_example_files, banner,
+            "ERROR: illegal parameter '-O'\n", 1, std::nullopt },
+        { "region 0", { "-R:0", "-I:points.001" }, worked_example_files, banner,
+            "ERROR: illegal region number 0\n", 1, std::nullopt },
+        { "region of letters", { "-r=abc" }, worked_example_files, banner,
+            "ERROR: illegal region number abc\n", 1, std::nullopt },
+        { "-C then -U", { "-C", "-I:points.001", "-u" }, worked_example_files, banner,
+            "ERROR: both -C and -U parameter\n", 1, std::nullopt },
+        { "-U then -C", { "-U", "/c" }, worked_example_files, banner,
+            "ERROR: both -C and -U parameter\n", 1, std::nullopt },
+        { "only -P", { "-P" }, worked_example_files, banner,
+            "ERROR: the -I parameter must not be omitted\n", 1, std::nullopt },
+        { "no matching pointlist", { "-I:nothing.*", "-X" }, worked_example_files, banner,
+            "ERROR: no Pointlist matching nothing.*\n", 1, std::nullopt },
+        { "third character skipped", { "-IPOINTS.*" }, worked_example_files, banner,
+            "ERROR: no Pointlist matching OINTS.*\n", 1, std::nullopt },
+        { "extension not a number", { "-I:POINTS.TXT" }, { { "POINTS.TXT", "" } }, banner,
+            "ERROR: no Pointlist matching POINTS.TXT\n", 1, std::nullopt },
+        { "no matching nodelist", { "-I:points.001", "-N:nodelist.*" }, worked_example_files,
+            banner, "ERROR: no Nodelist found matching nodelist.*\n", 1, std::nullopt },
+        { "output over the input", { "-I:points.*", "-O:points.001" }, worked_example_files,
+            banner, "ERROR: output file points.001 is also an input file\n", 1, std::nullopt,
+            "points.001" },
+        { "output over the nodelist", { "-I:points.*", "-N:nodelist.*", "-O:./nodelist.001" },
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            banner, "ERROR: output file ./nodelist.001 is also an input file\n", 1, std::nullopt,
+            "nodelist.001" },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(EndToEnd, OptionsAreReadLetterByLetter)
+{
+    Case const cases[] = {
+        { "slash and lower case", { "/i:points.001", "/o:out.4d" }, worked_example_files,
+            plain_run_console(), zone_warning, 0, worked_example_output },
+        { "last -I and -O win", { "-I:nothing.001", "-I:points.*", "-O:first", "-O:out.4d" },
+            worked_example_files, std::string(), "ERROR: no Pointlist matching nothing.001\n", 1,
+            std::nullopt },
+        { "repeated -C and -P", { "-C", "-P", "-C", "-I:points.001", "-O:out.4d" },
+            worked_example_files,
+            plain_run_console("points.001", "out.4d",
+                "Flags of the boss will be copied to all points with same phone number.\n"
+                "The point addresses will be replaced with the name of the point sysop.\n"),
+            zone_warning, 0,
+            crlf(generated_by + ";U Remark\n"
+                + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+                  ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+                  "Point,1,(Jim_Point),Town,Jim_Point,49-1-999,300,XA\n"
+                + end_line) },
+        { "-R without -N", { "-R:-3", "-I:points.001", "-O:out.4d" }, worked_example_files,
+            plain_run_console(), zone_warning, 0, worked_example_output },
+        { "default output file", { "-I:points.*" }, worked_example_files,
+            plain_run_console("points.001", "Vorlan.Dat"), zone_warning, 0, worked_example_output,
+            "Vorlan.Dat" },
+        { "pattern with a directory", { "-I:lists/POINTS.*", "-O:out.4d" },
+            { { "lists/points.001", worked_example_input } },
+            plain_run_console("lists/points.001"), zone_warning, 0, worked_example_output },
+        { "negative region", { "-I:points.001", "-N:nodelist.001", "-R:-3", "-O:out.4d" },
+            { { "points.001", worked_example_input },
+                { "nodelist.001", "Region,-3,Minus\nHost,240,Net\n,100,Boss,Town\n" } },
+            nodelist_run_console("nodelist.001", "-3"), zone_warning, 0,
+            crlf(generated_by + ";U Remark\nHost,240,Net\n,100,Boss,Town\n"
+                + "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n" + end_line) },
+        { "region followed by letters", { "-I:points.001", "-N:nodelist.001", "-R:24abc", "-O:out.4d" },
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            nodelist_run_console(), zone_warning, 0,
+            crlf(generated_by + ";U Remark\n"
+                + "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
+                  ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
+                  "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+                + end_line) },
+    };
+    // The second row stops at its first -I, before the echo.
+    Case second = cases[1];
+    second.out = banner;
+    for (auto row : cases) {
+        if (std::string(row.name) == second.name)
+            row = second;
+        assert_case(row);
+    }
+}
+
+TEST(EndToEnd, NodelistAndOutputFailures)
+{
+    Case const cases[] = {
+        { "region missing", { "-I:points.001", "-N:nodelist.001", "-R:25", "-O:out.4d" },
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            echo + "Nodelist..: nodelist.001\nRegion....: 25\n\n"
+                   "Processing nodelist to get the nodes' names...\n",
+            "ERROR: selected region 25 not found in nodelist.001\n"
+            "ERROR: not enough memory for nodelist processing\n",
+            1, std::nullopt },
+        { "output folder missing", { "-I:points.001", "-O:missing/out.4d" }, worked_example_files,
+            banner + "Input.....: points.001\nOutput....: missing/out.4d\n",
+            "Cannot open file missing/out.4d for output.\n", 1, std::nullopt },
+        { "output is a directory", { "-I:points.001", "-O:folder" },
+            { { "points.001", worked_example_input }, { "folder/keep", "" } },
+            banner + "Input.....: points.001\nOutput....: folder\n",
+            "Cannot open file folder for output.\n", 1, std::nullopt },
+        { "full disk", { "-I:points.001", "-O:/dev/full" }, worked_example_files,
+            banner + "Input.....: points.001\nOutput....: /dev/full\n\nProcessing pointlist...\n\n",
+            zone_warning + "ERROR: Cannot write file /dev/full.\n", 1, std::nullopt },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(EndToEnd, ListContents)
+{
+    std::string long_line = ";U " + std::string(1100, 'x') + "\r\n";
+    Case const cases[] = {
+        { "empty input", { "-I:points.001", "-O:out.4d" }, { { "points.001", "" } },
+            plain_run_console(), "", 0, crlf(end_line) },
+        { "last line without line end", { "-I:points.001", "-O:out.4d" },
+            { { "points.001", "Host,1,240/100,Town,Boss,1-1,300\r\n,1,240/100.1,Town,Point,1-1,300" } },
+            plain_run_console(), "", 0,
+            crlf("Host,240/100,240/100,Town,Boss,1-1,300\n,100,240/100,Town,Boss,1-1,300\n"
+                 "Point,1,240/100.1,Town,Point,1-1,300\n"
+                + end_line) },
+        { "long line cut", { "-I:points.001", "-O:out.4d" },
+            { { "points.001", ";U short\r\n" + long_line + "Host,1,240/100,T,B,1,3\r\n" } },
+            plain_run_console(), "WARNING: line 2 of points.001 cut after 1024 characters\n", 0,
+            crlf(";U short\n;U " + std::string(1021, 'x') + "\n"
+                + "Host,240/100,240/100,T,B,1,3\n,100,240/100,T,B,1,3\n" + end_line) },
+        { "Ctrl-Z ends the list", { "-I:points.001", "-O:out.4d" },
+            { { "points.001", ";U kept\r\n\x1a;U gone\r\n" } }, plain_run_console(), "", 0,
+            crlf(";U kept\n" + end_line) },
+        { "errors in the list", { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            { { "points.001",
+                  "Host,1,x\r\n"
+                  "Host,2,240/101,Town,Not_Listed,1-1,300\r\n"
+                  "Host,3,240/100,Town,Listed,1-1,300\r\n"
+                  ",1,7/7.1,Town,Lost_Point,1-1,300\r\n" },
+                { "nodelist.001", worked_example_nodelist } },
+            nodelist_run_console(),
+            "ERROR:   Invalid Address 'Host,1,x...' (node skipped)\n"
+            "ERROR: No entry in Nodelist for Node 240/101 - skipped.\n"
+            "ERROR:   Point has no boss ',1,7/7.1,Town,Lost_Point,1-1,3...' (point skipped)\n",
+            0,
+            crlf(";E --- Invalid Address : 'Host,1,x...'\n"
+                 ";E --- Not found in Nodelist: 'Host,2,240/101,Town,Not_Listed...'\n"
+                 ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
+                 ";E --- Point has no boss: ',1,7/7.1,Town,Lost_Point,1-1,3...'\n"
+                + end_line) },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(EndToEnd, NewestFileIsChosenByLastWriteTime)
+{
+    ScratchDirectory directory;
+    auto const now = fs::file_time_type::clock::now();
+    struct {
+        char const* name;
+        std::chrono::hours age;
+    } const files[] = {
+        { "points.003", std::chrono::hours(24 * 30) },
+        { "points.001", std::chrono::hours(2) },
+        { "points.txt", std::chrono::hours(0) },
+        { "points.002", std::chrono::hours(24 * 2) },
+    };
+    for (auto const& file : files) {
+        write_file(directory.path() / file.name, ";U " + std::string(file.name) + "\r\n");
+        fs::last_write_time(directory.path() / file.name, now - file.age);
+    }
+    fs::create_directory(directory.path() / "points.999");
+
+    auto result = run_program(directory.path(), { "-I:POINTS.*", "-O:out.4d" });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain_run_console("points.001"));
+    EXPECT_EQ(read_file(directory.path() / "out.4d"), crlf(";U points.001\n" + end_line));
+}
+
+TEST(EndToEnd, OutputThroughALinkToTheInputIsRefused)
+{
+    ScratchDirectory directory;
+    write_file(directory.path() / "points.001", worked_example_input);
+    fs::create_symlink("points.001", directory.path() / "link.4d");
+
+    auto result = run_program(directory.path(), { "-I:points.*", "-O:link.4d" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, banner);
+    EXPECT_EQ(result.error, "ERROR: output file link.4d is also an input file\n");
+    EXPECT_EQ(read_file(directory.path() / "points.001"), worked_example_input);
+}
