@@ -450,3 +450,98 @@ TEST(EndToEnd, OutputThroughALinkToTheInputIsRefused)
     EXPECT_EQ(result.error, "ERROR: output file link.4d is also an input file\n");
     EXPECT_EQ(read_file(directory.path() / "points.001"), worked_example_input);
 }
+
+namespace {
+
+std::string const copy_announcement
+    = "Flags of the boss will be copied to all points with same phone number.\n";
+std::string const unpublished_announcement = "If a point has the same phone number as his boss,\n"
+                                             "it will be overwritten with '-Unpublished-'.\n";
+std::string const names_announcement
+    = "The point addresses will be replaced with the name of the point sysop.\n";
+std::string const same_phone_notice = "Every point has the same phone number as his boss node.\n";
+
+std::string options_console(std::string const& announcements, std::string const& closing)
+{
+    return banner + "Input.....: points.001\nOutput....: out.4d\n\nProcessing pointlist...\n"
+        + announcements + "\n" + closing + "Finished.\n";
+}
+
+std::string const boss_line = "Host,1,240/100,Town,John_Doe,49-1-234,300,XA\r\n";
+std::string const boss_output = "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+                                ",100,240/100,Town,John_Doe,49-1-234,300,XA\n";
+
+}
+
+TEST(EndToEnd, PointOptions)
+{
+    Case const cases[] = {
+        { "-P alone", { "-I:points.001", "-O:out.4d", "-P" },
+            { { "points.001", boss_line + ",1,240/100.1,Town,Sysop Name,49-1-234-56,300,XA\r\n" } },
+            options_console(names_announcement, ""), "", 0,
+            crlf(boss_output + "Point,1,(Sysop Name),Town,Sysop Name,49-1-234-56,300,XA\n"
+                + end_line) },
+        { "-U with the boss's phone", { "-I:points.001", "-O:out.4d", "-U" },
+            { { "points.001", boss_line + ",1,240/100.1,Town,Jim,49-1-234,300,XA,V34\r\n" } },
+            options_console(unpublished_announcement, same_phone_notice), "", 0,
+            crlf(boss_output + "Point,1,240/100.1,Town,Jim,-Unpublished-\n" + end_line) },
+        { "-P with -U", { "-P", "-I:points.001", "-O:out.4d", "-U" },
+            { { "points.001",
+                boss_line + ",1,240/100.1,Town,Jim,49-1-234,300,XA\r\n"
+                    + ",2,240/100.2,Town,Joe,49-1-999,300,XA\r\n" } },
+            options_console(unpublished_announcement + names_announcement, ""), "", 0,
+            crlf(boss_output + "Point,1,(Jim),Town,Jim,-Unpublished-\n"
+                + "Point,2,(Joe),Town,Joe,49-1-999,300,XA\n" + end_line) },
+        { "-C without nodelist", { "-C", "-I:points.001", "-O:out.4d" },
+            { { "points.001", boss_line + ",1,240/100.1,Town,Jim,49-1-234,9600,V32\r\n" } },
+            options_console(copy_announcement, same_phone_notice), "", 0,
+            crlf(boss_output + "Point,1,240/100.1,Town,Jim,49-1-234,300,XA\n" + end_line) },
+        { "prefix phones differ", { "-U", "-I:points.001", "-O:out.4d" },
+            { { "points.001",
+                boss_line + ",1,240/100.1,Town,Short,49-1-23,300,XA\r\n"
+                    + ",2,240/100.2,Town,Long,49-1-2345,300,XA\r\n" } },
+            options_console(unpublished_announcement, ""), "", 0,
+            crlf(boss_output + "Point,1,240/100.1,Town,Short,49-1-23,300,XA\n"
+                + "Point,2,240/100.2,Town,Long,49-1-2345,300,XA\n" + end_line) },
+        { "no point accepted", { "-C", "-I:points.001", "-O:out.4d" },
+            { { "points.001", boss_line } }, options_console(copy_announcement, same_phone_notice),
+            "", 0, crlf(boss_output + end_line) },
+        { "points of a dropped boss are not counted", { "-U", "-I:points.001", "-O:out.4d" },
+            { { "points.001",
+                "Host,1,240,Town,Broken,49-1-234,300,XA\r\n"
+                ",1,240/1.1,Town,Other_Phone,49-9-999,300,XA\r\n"
+                    + boss_line + ",1,240/100.1,Town,Jim,49-1-234,300,XA\r\n" } },
+            options_console(unpublished_announcement, same_phone_notice),
+            "ERROR:   Invalid Address 'Host,1,240,Town,Broken,49-1-23...' (node skipped)\n", 0,
+            // The unreadable line still gave net 240, so the boss gets no Host line.
+            crlf(";E --- Invalid Address : 'Host,1,240,Town,Broken,49-1-23...'\n"
+                 ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+                 "Point,1,240/100.1,Town,Jim,-Unpublished-\n"
+                + end_line) },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(EndToEnd, CopyBossFlagsFromTheNodelistEntry)
+{
+    std::string nodelist = "Region,24,Region\r\n"
+                           "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\r\n"
+                           ",100,Boss_BBS,Town,John_Doe,49-1-555,9600,CM,XA,V34\r\n"
+                           ",101,Other_BBS,Town,Jane_Roe,49-1-777,9600,XA\r\n";
+    std::string points = boss_line + ",1,240/100.1,Town,Jim,49-1-234,300,XA\r\n"
+        + ",2,240/100.2,Town,Joe,49-1-555,300,XA\r\n"
+        + "Host,2,240/102,Town,Unlisted,49-1-888,300,XA\r\n"
+        + ",1,240/102.1,Town,Lost,49-1-999,300,XA\r\n";
+    assert_case({ "boss flags from the nodelist",
+        { "-I:points.001", "-N:nodelist.001", "-C", "-P", "-O:out.4d" },
+        { { "points.001", points }, { "nodelist.001", nodelist } },
+        nodelist_run_console("nodelist.001", "24", copy_announcement + names_announcement),
+        "ERROR: No entry in Nodelist for Node 240/102 - skipped.\n", 0,
+        crlf("Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
+             ",100,Boss_BBS,Town,John_Doe,49-1-555,9600,CM,XA,V34\n"
+             "Point,1,(Jim),Town,Jim,49-1-555,9600,CM,XA,V34\n"
+             "Point,2,(Joe),Town,Joe,49-1-555,300,XA\n"
+             ";E --- Not found in Nodelist: 'Host,2,240/102,Town,Unlisted,4...'\n"
+            + end_line) });
+}
