@@ -1,0 +1,50 @@
+#!/bin/sh
+# Installs the build with cmake --install into a scratch prefix, checks what
+# lands there and runs the installed binary on the sample lists.
+#
+#   install_test.sh BUILD_DIR SOURCE_DIR [CMAKE]
+set -u
+
+build=$1
+source=$2
+cmake=${3:-cmake}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-install.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' HUP INT TERM
+
+. "$(dirname "$0")/sample_lists.sh"
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+prefix=$scratch/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log" >&2
+    echo "FAIL: cmake --install failed" >&2
+    exit 1
+fi
+cat "$scratch/install.log"
+
+(cd "$prefix" && find . ! -type d | sort) >"$scratch/files"
+printf '%s\n' ./bin/vorlan ./share/man/man1/vorlan.1 | sort >"$scratch/expected"
+if ! cmp -s "$scratch/files" "$scratch/expected"; then
+    fail "the install tree holds other files than bin/vorlan and share/man/man1/vorlan.1:"
+    diff "$scratch/expected" "$scratch/files" >&2
+fi
+[ -x "$prefix/bin/vorlan" ] || { echo "FAIL: no executable bin/vorlan under the prefix" >&2; exit 1; }
+cmp -s "$prefix/share/man/man1/vorlan.1" "$source/doc/vorlan.1" ||
+    fail "the installed manual page differs from doc/vorlan.1"
+
+sample_lists "$source" "$scratch" || { echo "FAIL: cannot write sample lists" >&2; exit 1; }
+mkdir "$scratch/run"
+(cd "$scratch/run" && env -i "$prefix/bin/vorlan" "-I:$POINTLIST" "-N:$NODELIST" -O:out.4d >stdout 2>stderr)
+check_4d_run "installed vorlan -I:points.001 -N:nodelist.001 -O:out.4d" $? "$scratch/run/stdout" "$scratch/run/out.4d" || status=1
+
+if [ "$status" -eq 0 ]; then
+    echo "cmake --install: all checks passed"
+fi
+exit "$status"

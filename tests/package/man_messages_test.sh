@@ -1,0 +1,179 @@
+#!/bin/sh
+# Runs the binary into every message that a test can provoke and checks that
+# each line it writes, on standard output, on standard error and as an error
+# entry (;E) in the output file, is one that the manual page lists under
+# DIAGNOSTICS. A message changed in the program but not in the manual page
+# (or the other way round) fails here.
+#
+#   man_messages_test.sh PAGE BINARY
+#
+# Each message of the manual page becomes a pattern: the bold text word for
+# word, each italic placeholder any text.
+set -u
+
+# The runs take place in a scratch directory: make both paths absolute.
+case $1 in /*) page=$1 ;; *) page=$PWD/$1 ;; esac
+case $2 in /*) binary=$2 ;; *) binary=$PWD/$2 ;; esac
+
+command -v perl >/dev/null 2>&1 || { echo "FAIL: perl is not installed" >&2; exit 1; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-messages.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' HUP INT TERM
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+# --- lists for the runs -------------------------------------------------------
+mkdir "$scratch/run"
+cd "$scratch/run" || exit 1
+crlf() { printf '%s\r\n' "$@"; }
+
+crlf ';A Test list' \
+     'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
+     ',1,2410/10.1,Harbour_Town,Ben_Kohl,49-40-555011,33600,XA' >points.001
+
+crlf ';A Nodelist' \
+     'Region,24,Sample_Region,Somewhere,Region_Coord,49-0-000001,33600,CM' \
+     'Host,2410,Net_2410,Harbour_Town,Dora_Lind,49-40-555000,33600,CM' \
+     ',10,Anna_BBS,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
+     ',11,Second_BBS,Harbour_Town,Ivo_Thal,49-40-555020,33600,CM,XA' >nodelist.001
+
+crlf ';A Nodelist without region 24' \
+     'Region,25,Other_Region,Elsewhere,Other_Coord,49-0-000002,33600,CM' \
+     'Host,2500,Net_2500,Elsewhere,Hal_Dorn,49-0-555000,33600,CM' >noregion.001
+
+# Every kind of faulty entry, and a line of more than 1024 characters.
+long=$(printf '%1100s' '' | tr ' ' 'x')
+crlf ';A Faulty list' \
+     'Host,1,2:2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
+     ',1,2410/10.1,Harbour_Town,Ben_Kohl,49-40-555010,33600,XA' \
+     ',2,9999/99.1,Nowhere,Nobody,49-0-1,300,XA' \
+     "Host,1,08/15,Bad_Address,Some_Body,49-1-1,300,XA" \
+     ',1,08/15.1,Bad_Address,Point_Body,49-1-2,300,XA' \
+     'Host,1,2410/77,Harbour_Town,Not_Listed,49-40-555077,33600,XA' \
+     ',1,2410/77.1,Harbour_Town,Point_Body,49-40-555078,33600,XA' \
+     'Host,1,2410/11,Harbour_Town,Ivo_Thal,49-40-555020,33600,CM,XA' \
+     ",1,2410/11.1,Harbour_Town,Long_Line,49-40-555021,33600,XA,$long" >faulty.001
+
+crlf 'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
+     ',1,2410/10.1,Harbour_Town,Ben_Kohl,49-40-555010,33600,XA' >same.001
+
+# --- the runs -----------------------------------------------------------------
+# run STATUS ARG...: runs the binary with the arguments, expects STATUS, and
+# keeps what it wrote for the check below.
+runs=0
+run() {
+    expected=$1
+    shift
+    runs=$((runs + 1))
+    rm -f out.4d
+    "$binary" "$@" >"$scratch/stdout.$runs" 2>"$scratch/stderr.$runs"
+    got=$?
+    [ "$got" -eq "$expected" ] || fail "vorlan $*: exit status $got, expected $expected"
+    [ -s "$scratch/stderr.$runs" ] || [ "$expected" -eq 0 ] ||
+        fail "vorlan $*: failed without a message on standard error"
+    printf '%s\n' "vorlan $*" >"$scratch/args.$runs"
+    if [ -f out.4d ]; then grep '^;E' out.4d >"$scratch/entries.$runs"; fi
+}
+
+run 1
+run 1 -X
+run 1 -O
+run 1 -R:0
+run 1 -C -U
+run 1 -P
+run 1 '-I:nomatch.*'
+run 1 -I:points.001 '-N:nonode.*'
+run 1 -I:points.001 -N:noregion.001 -O:out.4d
+run 1 -I:points.001 -O:no/such/directory/out.4d
+if [ -w /dev/full ]; then run 1 -I:points.001 -O:/dev/full; fi
+run 1 -I:points.001 -O:points.001
+run 0 -I:faulty.001 -N:nodelist.001 -C -P -O:out.4d
+run 0 -I:faulty.001 -U -O:out.4d
+run 0 -I:same.001 -U -O:out.4d
+
+# --- the check ------------------------------------------------------------------
+perl -e '
+use strict;
+use warnings;
+my ($page, $scratch, $runs) = @ARGV;
+
+# Roff text to a pattern: escapes decoded, italic spans become placeholders.
+sub plain {
+    my ($t) = @_;
+    $t =~ s/\\-/-/g;
+    $t =~ s/\\\(aq/\x27/g;
+    $t =~ s/\\\(dq/"/g;
+    $t =~ s/\\ / /g;
+    $t =~ s/\\[&%]//g;
+    $t =~ s/\\e/\\/g;
+    return $t;
+}
+sub pattern {
+    my (@parts) = @_;    # literal, placeholder, literal, ...
+    my $re = "";
+    for my $i (0 .. $#parts) {
+        $re .= $i % 2 ? ".*" : quotemeta(plain($parts[$i]));
+    }
+    return qr/^$re$/;
+}
+sub arguments {
+    my ($t) = @_;
+    my @a;
+    while ($t =~ /\G\s*(?:"((?:[^"]|"")*)"|(\S+))/gc) {
+        push @a, defined $1 ? $1 : $2;
+    }
+    return @a;
+}
+
+open my $in, "<", $page or die "cannot read $page\n";
+my ($section, $example, @patterns) = ("", 0);
+while (my $line = <$in>) {
+    chomp $line;
+    if ($line =~ /^\.SH\s+(.*)/) { $section = $1; next; }
+    next unless $section eq "DIAGNOSTICS";
+    if ($line eq ".EX") { $example = 1; next; }
+    if ($line eq ".EE") { $example = 0; next; }
+    if ($example) {
+        my @parts = split /\\fI(.*?)\\f[PR]/, $line;
+        s/\\f[BRP]//g for @parts;
+        push @patterns, [$line, pattern(@parts)];
+    } elsif ($line =~ /^\.B\s+(.*)/) {
+        push @patterns, [$line, pattern(join " ", arguments($1))];
+    } elsif ($line =~ /^\.BI\s+(.*)/) {
+        push @patterns, [$line, pattern(arguments($1))];
+    }
+}
+die "no messages found under DIAGNOSTICS in $page\n" unless @patterns > 10;
+
+my $bad = 0;
+for my $n (1 .. $runs) {
+    open my $a, "<", "$scratch/args.$n" or next;
+    my $args = <$a>;
+    chomp $args;
+    for my $stream ("stdout", "stderr", "entries") {
+        open my $f, "<", "$scratch/$stream.$n" or next;
+        my $number = 0;
+        while (my $line = <$f>) {
+            $number++;
+            $line =~ s/\r?\n\z//;
+            next if $line eq "";
+            # The banner: its second line is twelve dashes and a credit.
+            next if $stream eq "stdout" && $number == 2 && $line =~ /^-{12}   \S/;
+            next if grep { $line =~ $_->[1] } @patterns;
+            print STDERR "FAIL: $args: $stream line $number is not in the manual page: \x27$line\x27\n";
+            $bad = 1;
+        }
+    }
+}
+exit $bad;
+' "$page" "$scratch" "$runs" || status=1
+
+if [ "$status" -eq 0 ]; then
+    echo "every line of $runs runs is listed in the manual page"
+fi
+exit "$status"

@@ -1,0 +1,110 @@
+#!/bin/sh
+# Builds the Debian package with cpack, checks its control fields and its
+# file list, unpacks it into a scratch root and runs the unpacked binary on
+# the sample lists.
+#
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION [CPACK]
+#
+# The package is built into the scratch directory (cpack -B), so the build
+# tree gets no package files. The scratch directory is removed at the end.
+set -u
+
+build=$1
+source=$2
+version=$3
+cpack=${4:-cpack}
+
+for tool in "$cpack" dpkg-deb dpkg gzip; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-deb.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' HUP INT TERM
+
+. "$(dirname "$0")/sample_lists.sh"
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+# --- build ------------------------------------------------------------------
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    echo "FAIL: cpack could not build the package" >&2
+    exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$scratch/pkg/vorlan_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+    echo "FAIL: cpack made no $(basename "$deb"); it made:" >&2
+    ls -l "$scratch/pkg" >&2
+    exit 1
+fi
+echo "built $(basename "$deb")"
+
+# --- control fields -----------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vorlan ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', expected $arch"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+case $(field Maintainer) in
+    *' <'*'@'*'>') ;;
+    *) fail "Maintainer '$(field Maintainer)' is not 'Name <address>'" ;;
+esac
+case $(field Depends) in
+    *libc6*) ;;
+    *) fail "Depends '$(field Depends)' does not name libc6" ;;
+esac
+# A summary line and a long description of more than one line.
+description=$(field Description)
+summary=$(printf '%s\n' "$description" | head -n 1)
+[ -n "$summary" ] || fail "the description has no summary line"
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "the description has no long part"
+
+# --- file list ----------------------------------------------------------------
+dpkg-deb -c "$deb" >"$scratch/listing" || { echo "FAIL: dpkg-deb -c failed" >&2; exit 1; }
+cat "$scratch/listing"
+# Mode, owner, size, date, time, path; directories end in '/'.
+awk '$6 !~ /\/$/ { print $6 }' "$scratch/listing" | sort >"$scratch/files"
+printf '%s\n' ./usr/bin/vorlan ./usr/share/man/man1/vorlan.1.gz | sort >"$scratch/expected"
+if ! cmp -s "$scratch/files" "$scratch/expected"; then
+    fail "the package holds other files than the binary and the manual page:"
+    diff "$scratch/expected" "$scratch/files" >&2
+fi
+grep -q '^-rwxr-xr-x root/root .* \./usr/bin/vorlan$' "$scratch/listing" ||
+    fail "./usr/bin/vorlan is not an executable owned by root/root"
+grep -q '^-rw-r--r-- root/root .* \./usr/share/man/man1/vorlan\.1\.gz$' "$scratch/listing" ||
+    fail "./usr/share/man/man1/vorlan.1.gz is not a file owned by root/root with mode 644"
+
+# --- unpack -------------------------------------------------------------------
+root=$scratch/root
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed" >&2; exit 1; }
+[ -x "$root/usr/bin/vorlan" ] || { echo "FAIL: no executable usr/bin/vorlan in the unpacked package" >&2; exit 1; }
+if ! gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" | cmp -s - "$source/doc/vorlan.1"; then
+    fail "the packed manual page differs from doc/vorlan.1"
+fi
+
+# --- run the unpacked binary ----------------------------------------------------
+# No environment at all: the binary needs no variable, data or configuration.
+sample_lists "$source" "$scratch" || { echo "FAIL: cannot write sample lists" >&2; exit 1; }
+echo "sample lists: $POINTLIST $NODELIST"
+mkdir "$scratch/run"
+
+(cd "$scratch/run" && env -i "$root/usr/bin/vorlan" "-I:$POINTLIST" -O:out.4d >stdout 2>stderr)
+check_4d_run "vorlan -I:points.001 -O:out.4d" $? "$scratch/run/stdout" "$scratch/run/out.4d" || status=1
+
+(cd "$scratch/run" && env -i "$root/usr/bin/vorlan" "-I:$POINTLIST" "-N:$NODELIST" -R:24 -O:nodes.4d >stdout 2>stderr)
+check_4d_run "vorlan -I:points.001 -N:nodelist.001 -R:24 -O:nodes.4d" $? "$scratch/run/stdout" "$scratch/run/nodes.4d" || status=1
+
+# Without -O the output is Vorlan.Dat in the current directory.
+(cd "$scratch/run" && env -i "$root/usr/bin/vorlan" "-I:$POINTLIST" >stdout 2>stderr)
+check_4d_run "vorlan -I:points.001" $? "$scratch/run/stdout" "$scratch/run/Vorlan.Dat" || status=1
+
+if [ "$status" -eq 0 ]; then
+    echo "debian package: all checks passed"
+fi
+exit "$status"
