@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,7 +77,21 @@ struct RunResult {
     std::string out;
     std::string error;
     int status { -1 };
+    long peak_kilobytes { 0 };
 };
+
+// VORLAN_TEST_WRAPPER puts a command such as valgrind in front of every run.
+std::vector<std::string> wrapper_command()
+{
+    std::vector<std::string> words;
+    char const* wrapper = std::getenv("VORLAN_TEST_WRAPPER");
+    std::istringstream stream(wrapper ? wrapper : "");
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+bool runs_under_wrapper() { return !wrapper_command().empty(); }
 
 class ScratchDirectory {
 public:
@@ -107,6 +122,8 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
     fs::path out_path = directory / ".stdout";
     fs::path error_path = directory / ".stderr";
     std::vector<std::string> command = prefix;
+    if (prefix.empty())
+        command = wrapper_command();
     command.push_back(VORLAN_BINARY);
     command.insert(command.end(), arguments.begin(), arguments.end());
 
@@ -124,8 +141,10 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
         _exit(127);
     }
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) { }
+    struct rusage usage {};
+    while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) { }
     RunResult result;
+    result.peak_kilobytes = usage.ru_maxrss;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = read_file(out_path);
     result.error = read_file(error_path);
@@ -544,4 +563,110 @@ TEST(EndToEnd, CopyBossFlagsFromTheNodelistEntry)
              "Point,2,(Joe),Town,Joe,49-1-555,300,XA\n"
              ";E --- Not found in Nodelist: 'Host,2,240/102,Town,Unlisted,4...'\n"
             + end_line) });
+}
+
+namespace {
+
+#ifdef VORLAN_SANITIZED
+bool const sanitized = true;
+#else
+bool const sanitized = false;
+#endif
+
+}
+
+TEST(Robustness, BinaryFiles)
+{
+    using namespace std::string_literals;
+    std::string blob = "\x7f" "ELF\2\1\1\0\0\0\n"
+                       ",\x80\x81\0\n"
+                       ";\x01\x02\n"
+                       "Host\0\x01\xff\n"
+                       "\xff\xfe\x1a,after the end\n"s;
+    Case const cases[] = {
+        { "binary pointlist", { "-I:points.001", "-O:out.4d" }, { { "points.001", blob } },
+            plain_run_console(), "ERROR:   Invalid Address 'Host\0\x01\xff...' (node skipped)\n"s, 0,
+            crlf("Point,\x80\x81\0\n;\x01\x02\n;E --- Invalid Address : 'Host\0\x01\xff...'\n"s
+                + end_line) },
+        { "binary nodelist", { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            { { "points.001", worked_example_input }, { "nodelist.001", blob } },
+            echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n"
+                   "Processing nodelist to get the nodes' names...\n",
+            "ERROR: selected region 24 not found in nodelist.001\n"
+            "ERROR: not enough memory for nodelist processing\n",
+            1, std::nullopt },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(Robustness, InputThatVanished)
+{
+    ScratchDirectory directory;
+    fs::create_symlink("gone.001", directory.path() / "points.001");
+    write_file(directory.path() / "list.001", worked_example_input);
+    fs::create_symlink("gone.002", directory.path() / "nodelist.002");
+
+    auto result = run_program(directory.path(), { "-I:points.*", "-O:out.4d" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, banner);
+    EXPECT_EQ(result.error, "ERROR: no Pointlist matching points.*\n");
+
+    result = run_program(directory.path(), { "-I:list.*", "-N:nodelist.*", "-O:out.4d" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "ERROR: no Nodelist found matching nodelist.*\n");
+    EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
+}
+
+TEST(Robustness, GigabyteWithoutLineEnd)
+{
+    if (runs_under_wrapper())
+        GTEST_SKIP() << "too slow under a wrapper";
+    ScratchDirectory directory;
+    {
+        std::ofstream stream(directory.path() / "points.001", std::ios::binary);
+        stream << ";U head";
+    }
+    // A sparse file: a gigabyte of NUL bytes that costs no disk space.
+    fs::resize_file(directory.path() / "points.001", std::uintmax_t { 1 } << 30);
+
+    auto result = run_program(directory.path(), { "-I:points.001", "-O:out.4d" });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain_run_console());
+    EXPECT_EQ(result.error, "WARNING: line 1 of points.001 cut after 1024 characters\n");
+    std::string first_line = ";U head" + std::string(1024 - 7, '\0') + "\r\n";
+    EXPECT_EQ(read_file(directory.path() / "out.4d"), first_line + crlf(end_line));
+    if (!sanitized) {
+        EXPECT_LT(result.peak_kilobytes, 16 * 1024);
+    }
+}
+
+TEST(Robustness, NodelistRegionTooLargeForTheMemoryLimit)
+{
+    if (sanitized || runs_under_wrapper())
+        GTEST_SKIP() << "an address-space limit needs the plain build";
+    ScratchDirectory directory;
+    write_file(directory.path() / "points.001", worked_example_input);
+    {
+        std::ofstream stream(directory.path() / "nodelist.001", std::ios::binary);
+        stream << "Region,24,Big\r\n";
+        std::string filler(80, 'x');
+        for (int net = 1; net <= 1000; ++net) {
+            stream << "Host," << net << ",Net_" << filler << "\r\n";
+            for (int node = 1; node <= 1000; ++node)
+                stream << "," << node << ",Node_" << filler << ",Town,Sysop,1-1,300,XA\r\n";
+        }
+    }
+    auto result = run_program(directory.path(),
+        { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+        { "/bin/sh", "-c", "ulimit -v 60000 && exec \"$0\" \"$@\"" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        echo + "Nodelist..: nodelist.001\nRegion....: 24\n\nProcessing nodelist to get the nodes' names...\n");
+    EXPECT_EQ(result.error, "ERROR: not enough memory for nodelist processing\n");
+    EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
+
+    // The same list converts without the limit.
+    result = run_program(directory.path(), { "-I:points.001", "-N:nodelist.001", "-O:out.4d" });
+    EXPECT_EQ(result.status, 0);
 }
