@@ -117,7 +117,7 @@ private:
 // Runs the program with `arguments` in `directory`; `prefix` may put a
 // command such as a shell with limits in front of it.
 RunResult run_program(fs::path const& directory, std::vector<std::string> const& arguments,
-    std::vector<std::string> const& prefix = {})
+    std::vector<std::string> const& prefix = {}, bool as_nobody = false)
 {
     fs::path out_path = directory / ".stdout";
     fs::path error_path = directory / ".stderr";
@@ -130,6 +130,10 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        // File modes don't stop root, so runs that need an unreadable file
+        // give up root first.
+        if (as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
         if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(error_path.c_str(), "wb", stderr))
             _exit(126);
@@ -669,4 +673,31 @@ TEST(Robustness, NodelistRegionTooLargeForTheMemoryLimit)
     // The same list converts without the limit.
     result = run_program(directory.path(), { "-I:points.001", "-N:nodelist.001", "-O:out.4d" });
     EXPECT_EQ(result.status, 0);
+}
+
+TEST(EndToEnd, UnreadableLists)
+{
+    ScratchDirectory directory;
+    fs::permissions(directory.path(), fs::perms::all);
+    write_file(directory.path() / "points.001", worked_example_input);
+    write_file(directory.path() / "locked.001", worked_example_input);
+    write_file(directory.path() / "nodelist.001", worked_example_nodelist);
+    fs::permissions(directory.path() / "locked.001", fs::perms::none);
+
+    auto result = run_program(directory.path(), { "-I:locked.001", "-O:out.4d" }, {}, true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        banner + "Input.....: locked.001\nOutput....: out.4d\n");
+    EXPECT_EQ(result.error, "ERROR: Cannot open file locked.001 for input.\n");
+    EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
+
+    result = run_program(
+        directory.path(), { "-I:points.001", "-N:locked.001", "-O:out.4d" }, {}, true);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        echo + "Nodelist..: locked.001\nRegion....: 24\n\n");
+    EXPECT_EQ(result.error,
+        "ERROR: Cannot open file locked.001 for input.\n"
+        "ERROR: not enough memory for nodelist processing\n");
+    EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
 }
