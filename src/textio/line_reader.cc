@@ -79,8 +79,28 @@ bool LineReader::refill()
         count = static_cast<size_t>(stop - start);
         m_source_ended = true;
     }
-    m_end += drop_carriage_returns(start, count);
+    m_end += count;
     return true;
+}
+
+// CR bytes are dropped line by line, not block by block: the usual CR LF
+// ending only needs its LF moved one place back.
+std::span<char> LineReader::take_line(size_t raw_length)
+{
+    char* start = m_buffer.data() + m_begin;
+    m_begin += raw_length;
+    ++m_line_number;
+    size_t length = raw_length;
+    char* carriage_return = static_cast<char*>(std::memchr(start, '\r', length));
+    if (carriage_return) {
+        if (carriage_return == start + length - 2 && start[length - 1] == '\n') {
+            start[length - 2] = '\n';
+            length -= 1;
+        } else {
+            length = drop_carriage_returns(start, length);
+        }
+    }
+    return { start, length };
 }
 
 bool LineReader::read_line(std::span<char>& line)
@@ -102,13 +122,16 @@ bool LineReader::read_line(std::span<char>& line)
         size_t available = m_end - m_begin;
         size_t window = std::min(available, max_line_length + 1);
         if (auto* found = static_cast<char*>(std::memchr(data + m_begin, '\n', window))) {
-            size_t length = static_cast<size_t>(found - (data + m_begin)) + 1;
-            line = std::span<char>(data + m_begin, length);
-            m_begin += length;
-            ++m_line_number;
+            line = take_line(static_cast<size_t>(found - (data + m_begin)) + 1);
             return true;
         }
         if (available > max_line_length) {
+            // Counted without its CR bytes the line may still be short enough.
+            size_t compacted = drop_carriage_returns(data + m_begin, available);
+            if (compacted < available) {
+                m_end = m_begin + compacted;
+                continue;
+            }
             ++m_line_number;
             m_console.error("WARNING: line " + std::to_string(m_line_number) + " of " + m_name
                 + " cut after " + std::to_string(max_line_length) + " characters\n");
@@ -121,9 +144,9 @@ bool LineReader::read_line(std::span<char>& line)
         if (!refill()) {
             if (available == 0)
                 return false;
-            line = std::span<char>(data + m_begin, available);
-            m_begin = m_end;
-            ++m_line_number;
+            line = take_line(available);
+            if (line.empty())
+                return false;
             return true;
         }
     }

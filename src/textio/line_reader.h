@@ -37,6 +37,7 @@ public:
 
 private:
     bool refill();
+    std::span<char> take_line(size_t raw_length);
     size_t fetch(char* destination, size_t size);
 
     FileHandle m_file;
