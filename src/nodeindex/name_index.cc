@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr unsigned chunk_bits = 20;
+constexpr unsigned chunk_bits = 16;
 constexpr size_t chunk_size = size_t { 1 } << chunk_bits;
 constexpr size_t max_chunks = (size_t { 1 } << 32) / chunk_size;
 

@@ -1,0 +1,137 @@
+// The whole conversion pass over an arbitrary pointlist and nodelist.
+//
+// Input layout:
+//   byte 0     bit 0: use the nodelist; (byte >> 1) % 6 picks the point
+//              options: none, -P, -C, -U, -P -C, -P -U
+//   byte 1     the region (signed; 0 means 24)
+//   bytes 2-3  length of the nodelist part, little endian (cut to what is there)
+//   then the nodelist part, then the pointlist part.
+
+#include "convert/convert.h"
+#include "convert/point_options.h"
+#include "nodeindex/name_index.h"
+#include "nodeindex/nodelist_scan.h"
+#include "textio/console.h"
+#include "textio/line_reader.h"
+#include "textio/list_writer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view end_line = ";S End of 4d Pointnet\r\n";
+
+// The longest output line, its CR LF not counted. The widest form is a
+// point line with -P and -C: "Point", the entry rewritten with its sysop
+// name (at most twice an input line and the parentheses) cut at its phone
+// field, then the boss's phone, speed and flags (at most one input line).
+constexpr size_t longest_output_line = 5 + (2 * max_line_length + 2) + max_line_length;
+
+[[noreturn]] void fail(char const* what, size_t where)
+{
+    std::fprintf(stderr, "conversion: %s (at byte %zu)\n", what, where);
+    std::abort();
+}
+
+struct OptionSet {
+    bool sysop_names;
+    bool copy_boss_flags;
+    bool mark_unpublished;
+};
+
+constexpr OptionSet option_sets[] = {
+    { false, false, false },
+    { true, false, false },
+    { false, true, false },
+    { false, false, true },
+    { true, true, false },
+    { true, false, true },
+};
+
+void check_output(std::string_view output)
+{
+    if (!output.ends_with(end_line))
+        fail("output does not end with the end line", output.size());
+    if (output.size() > end_line.size() && !output.substr(0, output.size() - end_line.size()).ends_with("\r\n"))
+        fail("end line glued to the line before it", output.size() - end_line.size());
+
+    size_t line_start = 0;
+    for (size_t i = 0; i < output.size(); ++i) {
+        char c = output[i];
+        if (c == '\x1a')
+            fail("Ctrl-Z in the output", i);
+        if (c == '\n' && (i == 0 || output[i - 1] != '\r'))
+            fail("LF without CR in the output", i);
+        if (c == '\r' && (i + 1 == output.size() || output[i + 1] != '\n'))
+            fail("CR without LF in the output", i);
+        if (c == '\n') {
+            if (i - 1 - line_start > longest_output_line)
+                fail("output line longer than any input line allows", line_start);
+            line_start = i + 1;
+        }
+    }
+}
+
+void check_messages(std::string_view messages)
+{
+    size_t start = 0;
+    while (start < messages.size()) {
+        size_t lf = messages.find('\n', start);
+        if (lf == std::string_view::npos)
+            fail("console message without a line end", start);
+        std::string_view line = messages.substr(start, lf - start);
+        if (!line.starts_with("ERROR:") && !line.starts_with("WARNING:"))
+            fail("console message of an unknown kind", start);
+        start = lf + 1;
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    OptionSet options = option_sets[(data[0] >> 1) % std::size(option_sets)];
+    ConvertFlags flags;
+    flags.use_nodelist = data[0] & 1;
+    flags.sysop_names = options.sysop_names;
+    flags.copy_boss_flags = options.copy_boss_flags;
+    flags.mark_unpublished = options.mark_unpublished;
+    int32_t region = static_cast<int8_t>(data[1]);
+    if (region == 0)
+        region = 24;
+    size_t nodelist_size = std::min<size_t>(data[2] | (size_t { data[3] } << 8), size - 4);
+    std::string_view nodelist(reinterpret_cast<char const*>(data + 4), nodelist_size);
+    std::string_view pointlist(reinterpret_cast<char const*>(data + 4 + nodelist_size), size - 4 - nodelist_size);
+
+    Console console = Console::captured();
+    NameIndex index;
+    {
+        LineReader reader(nodelist, "nodelist.001", console);
+        int result = scan_nodelist_lines(reader, "nodelist.001", region, index, console);
+        if (result != 0 && result != 1)
+            fail("scan result other than 0 or 1", 0);
+    }
+
+    auto state = std::make_unique<PointOptionState>();
+    ListWriter output;
+    {
+        LineReader reader(pointlist, "points.001", console);
+        convert_lines(reader, output, flags, index, *state, console);
+    }
+    if (!output.close())
+        fail("writing to memory failed", 0);
+
+    check_output(output.captured());
+    check_messages(console.captured_error());
+    if (!console.captured_out().empty())
+        fail("the pass wrote to standard output", 0);
+    return 0;
+}
