@@ -2,6 +2,8 @@
 // output, standard error, the exit status and the written files byte for
 // byte.
 
+#include "list_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -44,18 +46,6 @@ std::string nodelist_run_console(std::string const& nodelist = "nodelist.001",
         + "\nRegion....: " + region
         + "\n\nProcessing nodelist to get the nodes' names...\n\nProcessing pointlist...\n"
         + announcements + "\n" + closing + "Finished.\n";
-}
-
-// Every LF stored as CR LF, as list files are written.
-std::string crlf(std::string_view text)
-{
-    std::string result;
-    for (char c : text) {
-        if (c == '\n')
-            result += '\r';
-        result += c;
-    }
-    return result;
 }
 
 std::string read_file(fs::path const& path)

@@ -17,11 +17,14 @@ bool key_less(int32_t net, int32_t node, int32_t other_net, int32_t other_node)
 
 }
 
+// Every text takes at least one byte of the store, so offsets grow strictly
+// with every text stored, an empty one included.
 std::optional<uint32_t> NameIndex::store_text(std::string_view text)
 {
-    if (text.size() > chunk_size)
+    size_t size = std::max<size_t>(text.size(), 1);
+    if (size > chunk_size)
         return std::nullopt;
-    if (m_chunks.empty() || m_chunk_used + text.size() > chunk_size) {
+    if (m_chunks.empty() || m_chunk_used + size > chunk_size) {
         if (m_chunks.size() == max_chunks)
             return std::nullopt;
         std::unique_ptr<char[]> chunk(new (std::nothrow) char[chunk_size]);
@@ -37,7 +40,7 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
     auto offset = static_cast<uint32_t>(((m_chunks.size() - 1) << chunk_bits) | m_chunk_used);
     if (!text.empty())
         std::memcpy(m_chunks.back().get() + m_chunk_used, text.data(), text.size());
-    m_chunk_used += text.size();
+    m_chunk_used += size;
     return offset;
 }
 

@@ -1,0 +1,354 @@
+#include "nodeindex/nodelist_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string const list_name = "NODELIST.123";
+
+class NodelistScanTest : public testing::Test {
+protected:
+    int scan(std::string const& text, int32_t region = 24)
+    {
+        m_text = text;
+        LineReader reader(m_text, list_name, console);
+        return scan_nodelist_lines(reader, list_name, region, index, console);
+    }
+
+    // Checks the text found for a net/node; none expected when `expected`
+    // is empty.
+    testing::AssertionResult node_is(
+        int32_t net, int32_t node, std::optional<std::string> const& expected) const
+    {
+        return text_is(
+            "node " + std::to_string(net) + "/" + std::to_string(node), index.find_node(net, node), expected);
+    }
+
+    testing::AssertionResult host_is(int32_t net, std::optional<std::string> const& expected) const
+    {
+        return text_is("host " + std::to_string(net), index.find_host(net), expected);
+    }
+
+    NameIndex index;
+    Console console = Console::captured();
+
+private:
+    static testing::AssertionResult text_is(std::string const& what,
+        std::optional<std::string_view> found, std::optional<std::string> const& expected)
+    {
+        if (found == expected)
+            return testing::AssertionSuccess();
+        auto show = [](auto const& text) {
+            return text ? testing::PrintToString(std::string(*text)) : std::string("none");
+        };
+        return testing::AssertionFailure() << what << ": found " << show(found) << ", expected "
+                                           << show(expected);
+    }
+
+    std::string m_text;
+};
+
+std::optional<std::string> const none;
+
+TEST_F(NodelistScanTest, MissingRegion)
+{
+    for (std::string const text : {
+             "",
+             ";A FidoNet Nodelist\nZone,2,Europe\nRegion,20,Sweden\nHost,200,Net\n,1,Node\n",
+             "Region,240,Longer number\nRegion,2,Shorter number\nregion,24,Lower case\n",
+         }) {
+        SCOPED_TRACE(text);
+        console = Console::captured();
+        EXPECT_EQ(scan(text), 1);
+        EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
+        EXPECT_EQ(console.captured_out(), "");
+        EXPECT_TRUE(host_is(200, none));
+        EXPECT_TRUE(node_is(200, 1, none));
+    }
+}
+
+TEST_F(NodelistScanTest, MissingNegativeRegionIsQuotedWithItsSign)
+{
+    EXPECT_EQ(scan("Region,3,x\n", -3), 1);
+    EXPECT_EQ(console.captured_error(), "ERROR: selected region -3 not found in NODELIST.123\n");
+}
+
+TEST_F(NodelistScanTest, WantedRegionLineLast)
+{
+    for (std::string const text : {
+             "Host,100,Before\n,1,Node\nRegion,24,Germany\n",
+             "Host,100,Before\n,1,Node\nRegion,24,Germany",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(scan(text), 0);
+        EXPECT_EQ(console.captured_error(), "");
+        EXPECT_TRUE(host_is(100, none));
+        EXPECT_TRUE(node_is(100, 1, none));
+    }
+}
+
+TEST_F(NodelistScanTest, OnlyTheLinesOfTheRegionAreStored)
+{
+    EXPECT_EQ(scan("Zone,2,Europe\n"
+                   "Host,100,Host before\n"
+                   ",1,Node before\n"
+                   "Region,23,Other\n"
+                   "Host,230,Other net\n"
+                   ",1,Other node\n"
+                   "Region,24,Wanted\n"
+                   ",5,Node before the first host\n"
+                   "Hub,6,Hub before the first host\n"
+                   "Host,240,Net 240\n"
+                   ",1,Node 1\n"
+                   "Hub,100,Hub 100\n"
+                   ",101,Node 101\n"
+                   "Region,25,Next\n"
+                   "Host,250,Next net\n"
+                   ",1,Next node\n"
+                   "Region,24,Wanted again\n"
+                   ",2,Too late\n"),
+        0);
+    EXPECT_EQ(console.captured_error(), "");
+    EXPECT_TRUE(host_is(100, none));
+    EXPECT_TRUE(node_is(100, 1, none));
+    EXPECT_TRUE(host_is(230, none));
+    EXPECT_TRUE(node_is(230, 1, none));
+    // The region's own number and the nodes before its first Host line.
+    EXPECT_TRUE(host_is(24, none));
+    EXPECT_TRUE(node_is(0, 5, none));
+    EXPECT_TRUE(node_is(0, 6, none));
+    EXPECT_TRUE(node_is(100, 5, none));
+    EXPECT_TRUE(node_is(230, 5, none));
+
+    EXPECT_TRUE(host_is(240, "Net 240\n"));
+    EXPECT_TRUE(node_is(240, 1, "Node 1\n"));
+    EXPECT_TRUE(node_is(240, 100, "Hub 100\n"));
+    EXPECT_TRUE(node_is(240, 101, "Node 101\n"));
+    EXPECT_TRUE(node_is(240, 0, none));
+
+    EXPECT_TRUE(host_is(250, none));
+    EXPECT_TRUE(node_is(250, 1, none));
+    EXPECT_TRUE(node_is(240, 2, none));
+}
+
+TEST_F(NodelistScanTest, HostZeroIsStoredButNotItsNodes)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,0,Zero net\n"
+                   ",1,Under zero\n"
+                   "Hub,2,Hub under zero\n"
+                   "Host,5,Net 5\n"
+                   ",3,Under five\n"),
+        0);
+    EXPECT_TRUE(host_is(0, "Zero net\n"));
+    EXPECT_TRUE(node_is(0, 1, none));
+    EXPECT_TRUE(node_is(0, 2, none));
+    EXPECT_TRUE(host_is(5, "Net 5\n"));
+    EXPECT_TRUE(node_is(5, 3, "Under five\n"));
+}
+
+TEST_F(NodelistScanTest, RepeatedRegionLineKeepsTheRegionAndTheNet)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,5,Net 5\n"
+                   ",1,First\n"
+                   "Region,24,Wanted again\n"
+                   ",2,Second\n"
+                   "Region,unreadable\n"
+                   ",3,Third\n"),
+        0);
+    EXPECT_TRUE(node_is(5, 1, "First\n"));
+    EXPECT_TRUE(node_is(5, 2, "Second\n"));
+    EXPECT_TRUE(node_is(5, 3, "Third\n"));
+}
+
+TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,5,Net 5\n"
+                   "Zone,9,Zone line\n"
+                   ",1,After zone\n"
+                   "Pvt,2,Private\n"
+                   "Hold,3,Held\n"
+                   "Down,4,Down\n"
+                   "host,7,Lower case\n"
+                   "HUB,8,Upper case\n"
+                   "\n"
+                   "; a comment,with,commas\n"
+                   ",5,Last\n"),
+        0);
+    EXPECT_TRUE(host_is(9, none));
+    EXPECT_TRUE(host_is(7, none));
+    EXPECT_TRUE(node_is(5, 1, "After zone\n"));
+    EXPECT_TRUE(node_is(5, 2, none));
+    EXPECT_TRUE(node_is(5, 3, none));
+    EXPECT_TRUE(node_is(5, 4, none));
+    EXPECT_TRUE(node_is(5, 8, none));
+    EXPECT_TRUE(node_is(9, 1, none));
+    EXPECT_TRUE(node_is(7, 5, none));
+    EXPECT_TRUE(node_is(5, 5, "Last\n"));
+}
+
+TEST_F(NodelistScanTest, NumbersAreReadLikeTheListFormat)
+{
+    EXPECT_EQ(scan("Region,030,Octal region number\n"
+                   "Host,010,Octal net\n"
+                   ",0x10,Hex node\n"
+                   "Hub,011,Octal hub\n"
+                   ",09,Octal zero\n"
+                   "Host,0x10,Hex net\n"
+                   ", 7,Blank before the number\n"
+                   "Host;-3,Semicolon,Negative net\n"
+                   ",1,Under -3\n"),
+        0);
+    EXPECT_TRUE(host_is(8, "Octal net\n"));
+    EXPECT_TRUE(node_is(8, 16, "Hex node\n"));
+    EXPECT_TRUE(node_is(8, 9, "Octal hub\n"));
+    EXPECT_TRUE(node_is(8, 0, "Octal zero\n"));
+    EXPECT_TRUE(host_is(16, "Hex net\n"));
+    EXPECT_TRUE(node_is(16, 7, "Blank before the number\n"));
+    EXPECT_TRUE(host_is(-3, "Negative net\n"));
+    EXPECT_TRUE(node_is(-3, 1, "Under -3\n"));
+}
+
+TEST_F(NodelistScanTest, EmptyNodeNumberKeepsThePreviousOne)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,5,Net 5\n"
+                   ",,Node zero from the start\n"
+                   "Host,6,Net 6\n"
+                   ",7,Seven\n"
+                   ",,Seven again\n"
+                   "Host,8,Net 8\n"
+                   ",,Seven under 8\n"
+                   "Hub,,Hub seven under 8\n"),
+        0);
+    EXPECT_TRUE(node_is(5, 0, "Node zero from the start\n"));
+    EXPECT_TRUE(node_is(6, 7, "Seven\n"));
+    EXPECT_TRUE(node_is(8, 7, "Seven under 8\n"));
+}
+
+TEST_F(NodelistScanTest, NameTextKeepsItsLineEnd)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\r\n"
+                   "Host,5,Net_5,Town,Sysop,49-1,300,XA\r\n"
+                   ",1,,,,,,\n"
+                   ",2,Last,Town,Sysop,-Unpublished-,300"),
+        0);
+    EXPECT_TRUE(host_is(5, "Net_5,Town,Sysop,49-1,300,XA\n"));
+    EXPECT_TRUE(node_is(5, 1, ",,,,,\n"));
+    EXPECT_TRUE(node_is(5, 2, "Last,Town,Sysop,-Unpublished-,300"));
+}
+
+TEST_F(NodelistScanTest, LinesWithFewerThanTwoCommasAreNotStored)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,5,Net 5\n"
+                   ",1\n"
+                   ",2,\n"
+                   "Hub,3\n"
+                   "Host,9\n"
+                   ",4"),
+        0);
+    EXPECT_TRUE(node_is(5, 1, none));
+    EXPECT_TRUE(node_is(5, 2, "\n"));
+    EXPECT_TRUE(node_is(5, 3, none));
+    EXPECT_TRUE(host_is(9, none));
+    EXPECT_TRUE(node_is(5, 4, none));
+    EXPECT_TRUE(node_is(9, 4, none));
+}
+
+TEST_F(NodelistScanTest, LongLineIsCutAndItsRestNotReadAsALine)
+{
+    std::string entry = ",1,";
+    entry += std::string(1024 - entry.size(), 'x');
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Host,5,Net 5\n"
+            + entry + ",2,Rest of the long line\n" + ",3,After\n"),
+        0);
+    EXPECT_TRUE(node_is(5, 1, std::string(1021, 'x') + "\n"));
+    EXPECT_TRUE(node_is(5, 2, none));
+    EXPECT_TRUE(node_is(5, 3, "After\n"));
+    EXPECT_EQ(console.captured_error(), "WARNING: line 3 of NODELIST.123 cut after 1024 characters\n");
+}
+
+TEST_F(NodelistScanTest, CtrlZEndsTheRegion)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\nHost,5,Net 5\n,1,Before\x1a\n,2,After\n"), 0);
+    EXPECT_TRUE(node_is(5, 1, "Before"));
+    EXPECT_TRUE(node_is(5, 2, none));
+}
+
+class ScanFileTest : public testing::Test {
+protected:
+    ScanFileTest()
+        : m_path(std::filesystem::temp_directory_path()
+              / ("vorlan_nodelist_" + std::to_string(getpid()) + ".123"))
+    {
+    }
+    ~ScanFileTest() override { std::filesystem::remove(m_path); }
+
+    std::string write_file(std::string const& content)
+    {
+        std::ofstream stream(m_path, std::ios::binary);
+        stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+        return m_path.string();
+    }
+
+    std::filesystem::path m_path;
+    NameIndex index;
+    Console console = Console::captured();
+};
+
+TEST_F(ScanFileTest, MissingFile)
+{
+    std::string const path = m_path.string() + ".missing";
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), 1);
+    EXPECT_EQ(console.captured_error(), "ERROR: Cannot open file " + path + " for input.\n");
+    EXPECT_EQ(console.captured_out(), "");
+}
+
+TEST_F(ScanFileTest, RegionMissingFromTheFile)
+{
+    std::string const path = write_file("Region,20,Other\r\nHost,200,Net\r\n");
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), 1);
+    EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
+    EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in " + path + "\n");
+    EXPECT_FALSE(index.find_host(200));
+}
+
+TEST_F(ScanFileTest, ScansALargeFile)
+{
+    std::string content = ";A Nodelist\r\nZone,2,Europe\r\nRegion,24,Wanted\r\n";
+    for (int net = 1; net <= 100; ++net) {
+        content += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",Town\r\n";
+        for (int node = 1; node <= 500; ++node) {
+            content += ',';
+            content += std::to_string(node);
+            content += ",Node_" + std::to_string(net) + "_" + std::to_string(node);
+            content += ",Town,Sysop,49-1,300,XA\r\n";
+        }
+    }
+    content += "Region,25,Next\r\nHost,999,Not wanted\r\n";
+    std::string const path = write_file(content);
+
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), 0);
+    EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
+    EXPECT_EQ(console.captured_error(), "");
+    for (int net = 1; net <= 100; ++net) {
+        ASSERT_EQ(index.find_host(net), "Net_" + std::to_string(net) + ",Town\n");
+        for (int node = 1; node <= 500; ++node)
+            ASSERT_EQ(index.find_node(net, node),
+                "Node_" + std::to_string(net) + "_" + std::to_string(node) + ",Town,Sysop,49-1,300,XA\n")
+                << net << "/" << node;
+    }
+    EXPECT_FALSE(index.find_host(999));
+}
+
+}

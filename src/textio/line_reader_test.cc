@@ -1,0 +1,246 @@
+#include "textio/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> read_all(LineReader& reader)
+{
+    std::vector<std::string> lines;
+    std::span<char> line;
+    while (reader.read_line(line)) {
+        lines.emplace_back(line.data(), line.size());
+        if (lines.size() > 100000) {
+            ADD_FAILURE() << "the reader does not stop";
+            break;
+        }
+    }
+    return lines;
+}
+
+std::string warning(unsigned line_number, std::string const& name)
+{
+    return "WARNING: line " + std::to_string(line_number) + " of " + name
+        + " cut after 1024 characters\n";
+}
+
+class TempFile {
+public:
+    explicit TempFile(std::string const& content)
+    {
+        static int counter = 0;
+        m_path = std::filesystem::temp_directory_path()
+            / ("vorlan_line_reader_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+        std::ofstream stream(m_path, std::ios::binary);
+        stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    ~TempFile() { std::filesystem::remove(m_path); }
+    TempFile(TempFile const&) = delete;
+    TempFile& operator=(TempFile const&) = delete;
+
+    std::string path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+struct LinesCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+TEST(LineReaderTest, SplitsTextIntoLines)
+{
+    LinesCase const cases[] = {
+        { "a\nb\n", { "a\n", "b\n" } },
+        { "a\r\nb\r\n", { "a\n", "b\n" } },
+        { "a\rb\n", { "ab\n" } },
+        { "\ra\r\r\n", { "a\n" } },
+        { "\r\r\r", {} },
+        { "a\nb", { "a\n", "b" } },
+        { "", {} },
+        { "\n\n", { "\n", "\n" } },
+        { "a\n\x1a" "b\n", { "a\n" } },
+        { "ab\x1a" "cd\n", { "ab" } },
+        { "\x1a" "abc\n", {} },
+        { "a\0b\n\0\n"s, { "a\0b\n"s, "\0\n"s } },
+        { "\x80\xe4\xff\n\x7f", { "\x80\xe4\xff\n", "\x7f" } },
+    };
+    for (LinesCase const& lines_case : cases) {
+        SCOPED_TRACE(testing::PrintToString(lines_case.text));
+        Console console = Console::captured();
+        LineReader reader(lines_case.text, "POINTS.123", console);
+        EXPECT_EQ(read_all(reader), lines_case.lines);
+        EXPECT_EQ(console.captured_error(), "");
+    }
+}
+
+TEST(LineReaderTest, NoLineAfterTheEndLeavesTheLineAsItWas)
+{
+    std::string const text = "one\ntwo";
+    Console console = Console::captured();
+    LineReader reader(text, "POINTS.123", console);
+    std::span<char> line;
+    ASSERT_TRUE(reader.read_line(line));
+    ASSERT_TRUE(reader.read_line(line));
+    EXPECT_EQ(std::string(line.data(), line.size()), "two");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(reader.read_line(line));
+        EXPECT_EQ(std::string(line.data(), line.size()), "two");
+    }
+}
+
+TEST(LineReaderTest, LinesUpToMaxLengthAreReadWhole)
+{
+    std::string const full(1024, 'x');
+    // CR bytes are dropped before the length counts.
+    std::string const with_returns = std::string(1020, 'y') + "\r\r\r\r\r\r" + "zzzz";
+    LinesCase const cases[] = {
+        { full + "\nnext\n", { full + "\n", "next\n" } },
+        { full + "\r\nnext\n", { full + "\n", "next\n" } },
+        { "a\n" + full, { "a\n", full } },
+        { with_returns + "\n", { std::string(1020, 'y') + "zzzz\n" } },
+        { std::string(1023, 'w') + "\n", { std::string(1023, 'w') + "\n" } },
+    };
+    for (LinesCase const& lines_case : cases) {
+        SCOPED_TRACE(lines_case.text.substr(lines_case.text.size() - 10));
+        Console console = Console::captured();
+        LineReader reader(lines_case.text, "POINTS.123", console);
+        EXPECT_EQ(read_all(reader), lines_case.lines);
+        EXPECT_EQ(console.captured_error(), "");
+    }
+}
+
+TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
+{
+    struct CutCase {
+        std::string text;
+        std::vector<std::string> lines;
+        std::string warnings;
+    };
+    std::string const kept(1024, 'a');
+    std::string const name = "NODELIST.123";
+    CutCase const cases[] = {
+        { "first\n" + kept + "B\nafter\n", { "first\n", kept + "\n", "after\n" }, warning(2, name) },
+        // The rest must not come back as a line of its own.
+        { kept + ",2,rest looks like an entry\nafter\n", { kept + "\n", "after\n" },
+            warning(1, name) },
+        { kept + std::string(9000, 'r') + "\nafter\n", { kept + "\n", "after\n" },
+            warning(1, name) },
+        { kept + "\r\n" + kept + "bb\r\n", { kept + "\n", kept + "\n" }, warning(2, name) },
+        { "x\n" + kept + std::string(3000, 'r'), { "x\n", kept + "\n" }, warning(2, name) },
+        { kept + "r", { kept + "\n" }, warning(1, name) },
+        { kept + std::string(2000, 'r') + "\x1a\nmore\n", { kept + "\n" }, warning(1, name) },
+        { kept + "r\n\n" + kept + "rr\nlast", { kept + "\n", "\n", kept + "\n", "last" },
+            warning(1, name) + warning(3, name) },
+    };
+    for (CutCase const& cut_case : cases) {
+        SCOPED_TRACE(cut_case.warnings);
+        Console console = Console::captured();
+        LineReader reader(cut_case.text, name, console);
+        EXPECT_EQ(read_all(reader), cut_case.lines);
+        EXPECT_EQ(console.captured_error(), cut_case.warnings);
+        EXPECT_EQ(console.captured_out(), "");
+    }
+}
+
+// A text of lines of many lengths, some longer than a line may be, some
+// with CR LF ends; gives the lines and warnings a reader should deliver.
+struct MixedText {
+    std::string text;
+    std::vector<std::string> lines;
+    std::string warnings;
+};
+
+MixedText mixed_text(std::string const& name)
+{
+    MixedText mixed;
+    for (unsigned index = 0; index < 400; ++index) {
+        size_t length = (index * 397) % 1400;
+        std::string content;
+        for (size_t position = 0; position < length; ++position)
+            content += static_cast<char>('a' + (index + position) % 26);
+        mixed.text += content + (index % 3 == 0 ? "\r\n" : "\n");
+        if (length > max_line_length) {
+            mixed.lines.push_back(content.substr(0, max_line_length) + "\n");
+            mixed.warnings += warning(index + 1, name);
+        } else {
+            mixed.lines.push_back(content + "\n");
+        }
+    }
+    mixed.text += "tail";
+    mixed.lines.push_back("tail");
+    return mixed;
+}
+
+TEST(LineReaderTest, LinesCrossTheBufferBoundaryInMemory)
+{
+    MixedText const mixed = mixed_text("POINTS.001");
+    ASSERT_FALSE(mixed.warnings.empty());
+    Console console = Console::captured();
+    LineReader reader(mixed.text, "POINTS.001", console);
+    EXPECT_EQ(read_all(reader), mixed.lines);
+    EXPECT_EQ(console.captured_error(), mixed.warnings);
+}
+
+TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
+{
+    MixedText const mixed = mixed_text("POINTS.002");
+    TempFile const file(mixed.text);
+    ASSERT_GT(mixed.text.size(), 5 * 4096u);
+    for (size_t buffer_size : { size_t { 0 }, size_t { 100 }, size_t { 4096 }, size_t { 5000 } }) {
+        SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
+        std::vector<char> buffer(buffer_size);
+        Console console = Console::captured();
+        FileHandle handle = open_for_reading(file.path());
+        ASSERT_TRUE(handle);
+        LineReader reader(std::move(handle), buffer, "POINTS.002", console);
+        EXPECT_EQ(read_all(reader), mixed.lines);
+        EXPECT_EQ(console.captured_error(), mixed.warnings);
+    }
+}
+
+TEST(LineReaderTest, CtrlZInAFileEndsTheText)
+{
+    TempFile const file("one\r\ntwo\r\n\x1a" "three\r\n"s);
+    Console console = Console::captured();
+    std::vector<char> buffer(4096);
+    LineReader reader(open_for_reading(file.path()), buffer, "POINTS.003", console);
+    EXPECT_EQ(read_all(reader), (std::vector<std::string> { "one\n", "two\n" }));
+}
+
+TEST(LineReaderTest, MissingFileCannotBeOpened)
+{
+    EXPECT_FALSE(open_for_reading("/nonexistent-directory/POINTS.123"));
+}
+
+TEST(LineReaderTest, LineMayBeShortenedInPlace)
+{
+    std::string const long_line(1500, 'q');
+    std::string const text = "Host,1,first line\nsecond\n" + long_line + "\nafter\n";
+    Console console = Console::captured();
+    LineReader reader(text, "POINTS.123", console);
+    std::vector<std::string> seen;
+    std::span<char> line;
+    while (reader.read_line(line)) {
+        seen.emplace_back(line.data(), line.size());
+        // The caller cuts the line after two characters and scribbles over
+        // what it dropped.
+        for (char& c : line.subspan(std::min<size_t>(2, line.size())))
+            c = '\0';
+        line = line.first(std::min<size_t>(2, line.size()));
+    }
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {
+            "Host,1,first line\n", "second\n", std::string(1024, 'q') + "\n", "after\n" }));
+}
+
+}
