@@ -58,7 +58,8 @@ void check_output(std::string_view output)
 {
     if (!output.ends_with(end_line))
         fail("output does not end with the end line", output.size());
-    if (output.size() > end_line.size() && !output.substr(0, output.size() - end_line.size()).ends_with("\r\n"))
+    if (output.size() > end_line.size()
+        && !output.substr(0, output.size() - end_line.size()).ends_with("\r\n"))
         fail("end line glued to the line before it", output.size() - end_line.size());
 
     size_t line_start = 0;
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         region = 24;
     size_t nodelist_size = std::min<size_t>(data[2] | (size_t { data[3] } << 8), size - 4);
     std::string_view nodelist(reinterpret_cast<char const*>(data + 4), nodelist_size);
-    std::string_view pointlist(reinterpret_cast<char const*>(data + 4 + nodelist_size), size - 4 - nodelist_size);
+    std::string_view pointlist(
+        reinterpret_cast<char const*>(data + 4 + nodelist_size), size - 4 - nodelist_size);
 
     Console console = Console::captured();
     NameIndex index;

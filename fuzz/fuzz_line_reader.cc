@@ -48,8 +48,8 @@ Expected split_plainly(std::string_view bytes, std::string const& name)
         if (line.size() > max_line_length) {
             line.resize(max_line_length);
             line.push_back('\n');
-            expected.warnings += "WARNING: line " + std::to_string(expected.lines.size() + 1) + " of "
-                + name + " cut after " + std::to_string(max_line_length) + " characters\n";
+            expected.warnings += "WARNING: line " + std::to_string(expected.lines.size() + 1)
+                + " of " + name + " cut after " + std::to_string(max_line_length) + " characters\n";
         } else if (lf != std::string::npos) {
             line.push_back('\n');
         }

@@ -41,7 +41,10 @@ int32_t wrap_add(int32_t value, int32_t step)
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
 }
 
-bool starts(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
+bool starts(std::string_view line, std::string_view word)
+{
+    return line.substr(0, word.size()) == word;
+}
 
 void number_behind(std::string_view line, size_t keyword_length, int32_t& value)
 {
@@ -169,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (result != model.result)
         fail("result differs from the plain scan", region, result);
     if (result == 1) {
-        std::string message = "ERROR: selected region " + std::to_string(region) + " not found in " + path + "\n";
+        std::string message
+            = "ERROR: selected region " + std::to_string(region) + " not found in " + path + "\n";
         if (!console.captured_error().ends_with(message))
             fail("missing-region message differs", region, 0);
     }

@@ -135,7 +135,7 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
         _exit(127);
     }
     int wait_status = 0;
-    struct rusage usage {};
+    struct rusage usage { };
     while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) { }
     RunResult result;
     result.peak_kilobytes = usage.ru_maxrss;
@@ -237,15 +237,15 @@ TEST(EndToEnd, WorkedExampleWithoutNodelist)
 
 TEST(EndToEnd, WorkedExampleWithNodelist)
 {
-    assert_case({ "worked example with nodelist",
-        { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
-        { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
-        nodelist_run_console(), zone_warning, 0,
-        crlf(generated_by + ";U Remark\n"
-            + "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
-              ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
-              "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
-            + end_line) });
+    assert_case(
+        { "worked example with nodelist", { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            nodelist_run_console(), zone_warning, 0,
+            crlf(generated_by + ";U Remark\n"
+                + "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
+                  ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
+                  "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+                + end_line) });
 }
 
 namespace {
@@ -273,8 +273,8 @@ TEST(EndToEnd, CommandLineErrors)
             "ERROR: illegal parameter '-X'\n", 1, std::nullopt },
         { "only the first wrong argument", { "-Q", "-Z" }, worked_example_files, banner,
             "ERROR: illegal parameter '-Q'\n", 1, std::nullopt },
-        { "one character", { "-" }, worked_example_files, banner,
-            "ERROR: illegal parameter '-'\n", 1, std::nullopt },
+        { "one character", { "-" }, worked_example_files, banner, "ERROR: illegal parameter '-'\n",
+            1, std::nullopt },
         { "value option without a value", { "-I:points.001", "-O" }, worked_example_files, banner,
             "ERROR: illegal parameter '-O'\n", 1, std::nullopt },
         { "region 0", { "-R:0", "-I:points.001" }, worked_example_files, banner,
@@ -295,8 +295,8 @@ TEST(EndToEnd, CommandLineErrors)
             "ERROR: no Pointlist matching POINTS.TXT\n", 1, std::nullopt },
         { "no matching nodelist", { "-I:points.001", "-N:nodelist.*" }, worked_example_files,
             banner, "ERROR: no Nodelist found matching nodelist.*\n", 1, std::nullopt },
-        { "output over the input", { "-I:points.*", "-O:points.001" }, worked_example_files,
-            banner, "ERROR: output file points.001 is also an input file\n", 1, std::nullopt,
+        { "output over the input", { "-I:points.*", "-O:points.001" }, worked_example_files, banner,
+            "ERROR: output file points.001 is also an input file\n", 1, std::nullopt,
             "points.001" },
         { "output over the nodelist", { "-I:points.*", "-N:nodelist.*", "-O:./nodelist.001" },
             { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
@@ -332,15 +332,16 @@ TEST(EndToEnd, OptionsAreReadLetterByLetter)
             plain_run_console("points.001", "Vorlan.Dat"), zone_warning, 0, worked_example_output,
             "Vorlan.Dat" },
         { "pattern with a directory", { "-I:lists/POINTS.*", "-O:out.4d" },
-            { { "lists/points.001", worked_example_input } },
-            plain_run_console("lists/points.001"), zone_warning, 0, worked_example_output },
+            { { "lists/points.001", worked_example_input } }, plain_run_console("lists/points.001"),
+            zone_warning, 0, worked_example_output },
         { "negative region", { "-I:points.001", "-N:nodelist.001", "-R:-3", "-O:out.4d" },
             { { "points.001", worked_example_input },
                 { "nodelist.001", "Region,-3,Minus\nHost,240,Net\n,100,Boss,Town\n" } },
             nodelist_run_console("nodelist.001", "-3"), zone_warning, 0,
             crlf(generated_by + ";U Remark\nHost,240,Net\n,100,Boss,Town\n"
                 + "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n" + end_line) },
-        { "region followed by letters", { "-I:points.001", "-N:nodelist.001", "-R:24abc", "-O:out.4d" },
+        { "region followed by letters",
+            { "-I:points.001", "-N:nodelist.001", "-R:24abc", "-O:out.4d" },
             { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
             nodelist_run_console(), zone_warning, 0,
             crlf(generated_by + ";U Remark\n"
@@ -364,8 +365,9 @@ TEST(EndToEnd, NodelistAndOutputFailures)
     Case const cases[] = {
         { "region missing", { "-I:points.001", "-N:nodelist.001", "-R:25", "-O:out.4d" },
             { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
-            echo + "Nodelist..: nodelist.001\nRegion....: 25\n\n"
-                   "Processing nodelist to get the nodes' names...\n",
+            echo
+                + "Nodelist..: nodelist.001\nRegion....: 25\n\n"
+                  "Processing nodelist to get the nodes' names...\n",
             "ERROR: selected region 25 not found in nodelist.001\n"
             "ERROR: not enough memory for nodelist processing\n",
             1, std::nullopt },
@@ -391,7 +393,8 @@ TEST(EndToEnd, ListContents)
         { "empty input", { "-I:points.001", "-O:out.4d" }, { { "points.001", "" } },
             plain_run_console(), "", 0, crlf(end_line) },
         { "last line without line end", { "-I:points.001", "-O:out.4d" },
-            { { "points.001", "Host,1,240/100,Town,Boss,1-1,300\r\n,1,240/100.1,Town,Point,1-1,300" } },
+            { { "points.001",
+                "Host,1,240/100,Town,Boss,1-1,300\r\n,1,240/100.1,Town,Point,1-1,300" } },
             plain_run_console(), "", 0,
             crlf("Host,240/100,240/100,Town,Boss,1-1,300\n,100,240/100,Town,Boss,1-1,300\n"
                  "Point,1,240/100.1,Town,Point,1-1,300\n"
@@ -572,20 +575,23 @@ bool const sanitized = false;
 TEST(Robustness, BinaryFiles)
 {
     using namespace std::string_literals;
-    std::string blob = "\x7f" "ELF\2\1\1\0\0\0\n"
+    std::string blob = "\x7f"
+                       "ELF\2\1\1\0\0\0\n"
                        ",\x80\x81\0\n"
                        ";\x01\x02\n"
                        "Host\0\x01\xff\n"
                        "\xff\xfe\x1a,after the end\n"s;
     Case const cases[] = {
         { "binary pointlist", { "-I:points.001", "-O:out.4d" }, { { "points.001", blob } },
-            plain_run_console(), "ERROR:   Invalid Address 'Host\0\x01\xff...' (node skipped)\n"s, 0,
+            plain_run_console(), "ERROR:   Invalid Address 'Host\0\x01\xff...' (node skipped)\n"s,
+            0,
             crlf("Point,\x80\x81\0\n;\x01\x02\n;E --- Invalid Address : 'Host\0\x01\xff...'\n"s
                 + end_line) },
         { "binary nodelist", { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
             { { "points.001", worked_example_input }, { "nodelist.001", blob } },
-            echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n"
-                   "Processing nodelist to get the nodes' names...\n",
+            echo
+                + "Nodelist..: nodelist.001\nRegion....: 24\n\n"
+                  "Processing nodelist to get the nodes' names...\n",
             "ERROR: selected region 24 not found in nodelist.001\n"
             "ERROR: not enough memory for nodelist processing\n",
             1, std::nullopt },
@@ -651,12 +657,13 @@ TEST(Robustness, NodelistRegionTooLargeForTheMemoryLimit)
                 stream << "," << node << ",Node_" << filler << ",Town,Sysop,1-1,300,XA\r\n";
         }
     }
-    auto result = run_program(directory.path(),
-        { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+    auto result = run_program(directory.path(), { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
         { "/bin/sh", "-c", "ulimit -v 60000 && exec \"$0\" \"$@\"" });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
-        echo + "Nodelist..: nodelist.001\nRegion....: 24\n\nProcessing nodelist to get the nodes' names...\n");
+        echo
+            + "Nodelist..: nodelist.001\nRegion....: 24\n\nProcessing nodelist to get the nodes' "
+              "names...\n");
     EXPECT_EQ(result.error, "ERROR: not enough memory for nodelist processing\n");
     EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
 
@@ -676,16 +683,14 @@ TEST(EndToEnd, UnreadableLists)
 
     auto result = run_program(directory.path(), { "-I:locked.001", "-O:out.4d" }, {}, true);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-        banner + "Input.....: locked.001\nOutput....: out.4d\n");
+    EXPECT_EQ(result.out, banner + "Input.....: locked.001\nOutput....: out.4d\n");
     EXPECT_EQ(result.error, "ERROR: Cannot open file locked.001 for input.\n");
     EXPECT_FALSE(fs::exists(directory.path() / "out.4d"));
 
     result = run_program(
         directory.path(), { "-I:points.001", "-N:locked.001", "-O:out.4d" }, {}, true);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-        echo + "Nodelist..: locked.001\nRegion....: 24\n\n");
+    EXPECT_EQ(result.out, echo + "Nodelist..: locked.001\nRegion....: 24\n\n");
     EXPECT_EQ(result.error,
         "ERROR: Cannot open file locked.001 for input.\n"
         "ERROR: not enough memory for nodelist processing\n");

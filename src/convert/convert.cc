@@ -28,10 +28,7 @@ struct Pass {
 };
 
 // The first 30 characters of a line, never its line end.
-std::string_view quote_of(std::string_view line)
-{
-    return without_line_end(line).substr(0, 30);
-}
+std::string_view quote_of(std::string_view line) { return without_line_end(line).substr(0, 30); }
 
 void report_entry(Pass& pass, std::string_view entry_text, std::string_view line)
 {
@@ -96,8 +93,8 @@ void handle_host(Pass& pass, std::span<char> buffer)
         boss.skip_invalid = true;
         boss.zone_warning = false;
         report_entry(pass, ";E --- Invalid Address : '", line);
-        pass.console.error("ERROR:   Invalid Address '" + std::string(quote_of(line))
-            + "...' (node skipped)\n");
+        pass.console.error(
+            "ERROR:   Invalid Address '" + std::string(quote_of(line)) + "...' (node skipped)\n");
         return;
     }
     boss.skip_invalid = false;

@@ -115,8 +115,8 @@ TEST_F(ConvertTest, FirstBossInNetZeroGetsNoHostLine)
 
 TEST_F(ConvertTest, PointsBeforeTheFirstHostLine)
 {
-    assert_converts(",1,240/100.1,Town,Early,1-1,300\n",
-        "Point,1,240/100.1,Town,Early,1-1,300\n" + end_line);
+    assert_converts(
+        ",1,240/100.1,Town,Early,1-1,300\n", "Point,1,240/100.1,Town,Early,1-1,300\n" + end_line);
     assert_converts(",1,0/7.1,Town,Early,1-1,300\n,2,240/100.2,Town,Late,1-1,300\n",
         "Point,1,0/7.1,Town,Early,1-1,300\n"
         ";E --- Point has no boss: ',2,240/100.2,Town,Late,1-1,300...'\n"

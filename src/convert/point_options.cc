@@ -25,7 +25,8 @@ void capture_fields(std::string_view text, size_t position, int commas, Captured
     capture.present = true;
 }
 
-std::optional<std::string_view> rewrite_with_sysop(std::string_view entry, std::span<char> destination)
+std::optional<std::string_view> rewrite_with_sysop(
+    std::string_view entry, std::span<char> destination)
 {
     auto location = skip_commas(entry, 0, 3);
     if (!location)
@@ -56,17 +57,19 @@ std::optional<std::string_view> rewrite_with_sysop(std::string_view entry, std::
     return std::string_view(destination.data(), length);
 }
 
-std::optional<bool> same_phone(std::string_view entry, size_t phone_position, std::string_view boss_phone)
+std::optional<bool> same_phone(
+    std::string_view entry, size_t phone_position, std::string_view boss_phone)
 {
     size_t phone_end = entry.find(',', phone_position);
     size_t boss_end = boss_phone.find(',');
     if (phone_end == std::string_view::npos || boss_end == std::string_view::npos)
         return std::nullopt;
-    return entry.substr(phone_position, phone_end - phone_position) == boss_phone.substr(0, boss_end);
+    return entry.substr(phone_position, phone_end - phone_position)
+        == boss_phone.substr(0, boss_end);
 }
 
-void write_point_with_options(std::string_view entry, PointOptionFlags flags,
-    PointOptionState& state, ListWriter& output)
+void write_point_with_options(
+    std::string_view entry, PointOptionFlags flags, PointOptionState& state, ListWriter& output)
 {
     if (flags.sysop_names) {
         auto rewritten = rewrite_with_sysop(entry, state.rewritten);

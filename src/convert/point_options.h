@@ -44,13 +44,15 @@ void capture_fields(std::string_view text, size_t position, int commas, Captured
 
 // The entry with "(" sysop ")" in place of its address field, written into
 // `destination`; none when the entry has no comma behind its sysop field.
-std::optional<std::string_view> rewrite_with_sysop(std::string_view entry, std::span<char> destination);
+std::optional<std::string_view> rewrite_with_sysop(
+    std::string_view entry, std::span<char> destination);
 
 // Whether the phone field starting at `phone_position` equals the boss's
 // phone (the captured text up to its first comma); none when either lacks
 // the comma behind it.
-std::optional<bool> same_phone(std::string_view entry, size_t phone_position, std::string_view boss_phone);
+std::optional<bool> same_phone(
+    std::string_view entry, size_t phone_position, std::string_view boss_phone);
 
 // Writes an accepted point entry as the options ask.
-void write_point_with_options(std::string_view entry, PointOptionFlags flags,
-    PointOptionState& state, ListWriter& output);
+void write_point_with_options(
+    std::string_view entry, PointOptionFlags flags, PointOptionState& state, ListWriter& output);

@@ -69,20 +69,22 @@ int NameIndex::add(Table& table, int32_t net, int32_t node, std::string_view tex
 std::optional<std::string_view> NameIndex::find(Table& table, int32_t net, int32_t node) const
 {
     if (!table.sorted) {
-        std::sort(table.entries.begin(), table.entries.end(), [](Entry const& left, Entry const& right) {
-            if (left.net != right.net || left.node != right.node)
-                return key_less(left.net, left.node, right.net, right.node);
-            return left.offset < right.offset;
-        });
+        std::sort(
+            table.entries.begin(), table.entries.end(), [](Entry const& left, Entry const& right) {
+                if (left.net != right.net || left.node != right.node)
+                    return key_less(left.net, left.node, right.net, right.node);
+                return left.offset < right.offset;
+            });
         table.sorted = true;
     }
-    auto found = std::lower_bound(table.entries.begin(), table.entries.end(), std::pair { net, node },
-        [](Entry const& entry, std::pair<int32_t, int32_t> const& key) {
+    auto found = std::lower_bound(table.entries.begin(), table.entries.end(),
+        std::pair { net, node }, [](Entry const& entry, std::pair<int32_t, int32_t> const& key) {
             return key_less(entry.net, entry.node, key.first, key.second);
         });
     if (found == table.entries.end() || found->net != net || found->node != node)
         return std::nullopt;
-    char const* text = m_chunks[found->offset >> chunk_bits].get() + (found->offset & (chunk_size - 1));
+    char const* text
+        = m_chunks[found->offset >> chunk_bits].get() + (found->offset & (chunk_size - 1));
     return std::string_view(text, found->length);
 }
 

@@ -81,7 +81,8 @@ TEST(NameIndexTest, EmptyTextStoredLastBehindLongTexts)
         SCOPED_TRACE(std::to_string(count) + " texts of 1024 characters before");
         NameIndex index;
         for (int32_t node = 0; node < count; ++node)
-            ASSERT_EQ(index.add_node(7, node, std::string(1024, static_cast<char>('a' + node % 26))), 0);
+            ASSERT_EQ(
+                index.add_node(7, node, std::string(1024, static_cast<char>('a' + node % 26))), 0);
         ASSERT_EQ(index.add_node(9, 9, ""), 0);
         EXPECT_EQ(index.find_node(9, 9), std::string_view(""));
         EXPECT_EQ(index.find_node(7, count - 1),

@@ -41,8 +41,8 @@ std::optional<std::string_view> name_text(std::string_view line)
     return line.substr(second + 1);
 }
 
-int scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,
-    NameIndex& index, Console& console)
+int scan_nodelist_lines(
+    LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console)
 {
     int32_t current_region = 0;
     int32_t current_net = 0;

@@ -15,8 +15,8 @@
 int scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Console& console);
 
 // The same over lines that are already open; `path` is only quoted.
-int scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,
-    NameIndex& index, Console& console);
+int scan_nodelist_lines(
+    LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console);
 
 // The part of a nodelist line behind its second comma, line end included;
 // none when the line has fewer than two commas.

@@ -26,8 +26,8 @@ protected:
     testing::AssertionResult node_is(
         int32_t net, int32_t node, std::optional<std::string> const& expected) const
     {
-        return text_is(
-            "node " + std::to_string(net) + "/" + std::to_string(node), index.find_node(net, node), expected);
+        return text_is("node " + std::to_string(net) + "/" + std::to_string(node),
+            index.find_node(net, node), expected);
     }
 
     testing::AssertionResult host_is(int32_t net, std::optional<std::string> const& expected) const
@@ -47,8 +47,8 @@ private:
         auto show = [](auto const& text) {
             return text ? testing::PrintToString(std::string(*text)) : std::string("none");
         };
-        return testing::AssertionFailure() << what << ": found " << show(found) << ", expected "
-                                           << show(expected);
+        return testing::AssertionFailure()
+            << what << ": found " << show(found) << ", expected " << show(expected);
     }
 
     std::string m_text;
@@ -66,7 +66,8 @@ TEST_F(NodelistScanTest, MissingRegion)
         SCOPED_TRACE(text);
         console = Console::captured();
         EXPECT_EQ(scan(text), 1);
-        EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
+        EXPECT_EQ(
+            console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
         EXPECT_EQ(console.captured_out(), "");
         EXPECT_TRUE(host_is(200, none));
         EXPECT_TRUE(node_is(200, 1, none));
@@ -270,12 +271,13 @@ TEST_F(NodelistScanTest, LongLineIsCutAndItsRestNotReadAsALine)
     entry += std::string(1024 - entry.size(), 'x');
     EXPECT_EQ(scan("Region,24,Wanted\n"
                    "Host,5,Net 5\n"
-            + entry + ",2,Rest of the long line\n" + ",3,After\n"),
+                  + entry + ",2,Rest of the long line\n" + ",3,After\n"),
         0);
     EXPECT_TRUE(node_is(5, 1, std::string(1021, 'x') + "\n"));
     EXPECT_TRUE(node_is(5, 2, none));
     EXPECT_TRUE(node_is(5, 3, "After\n"));
-    EXPECT_EQ(console.captured_error(), "WARNING: line 3 of NODELIST.123 cut after 1024 characters\n");
+    EXPECT_EQ(
+        console.captured_error(), "WARNING: line 3 of NODELIST.123 cut after 1024 characters\n");
 }
 
 TEST_F(NodelistScanTest, CtrlZEndsTheRegion)
@@ -289,7 +291,7 @@ class ScanFileTest : public testing::Test {
 protected:
     ScanFileTest()
         : m_path(std::filesystem::temp_directory_path()
-              / ("vorlan_nodelist_" + std::to_string(getpid()) + ".123"))
+            / ("vorlan_nodelist_" + std::to_string(getpid()) + ".123"))
     {
     }
     ~ScanFileTest() override { std::filesystem::remove(m_path); }
@@ -345,7 +347,8 @@ TEST_F(ScanFileTest, ScansALargeFile)
         ASSERT_EQ(index.find_host(net), "Net_" + std::to_string(net) + ",Town\n");
         for (int node = 1; node <= 500; ++node)
             ASSERT_EQ(index.find_node(net, node),
-                "Node_" + std::to_string(net) + "_" + std::to_string(node) + ",Town,Sysop,49-1,300,XA\n")
+                "Node_" + std::to_string(net) + "_" + std::to_string(node)
+                    + ",Town,Sysop,49-1,300,XA\n")
                 << net << "/" << node;
     }
     EXPECT_FALSE(index.find_host(999));

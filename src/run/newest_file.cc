@@ -126,9 +126,12 @@ std::optional<std::string> find_newest_file(std::string_view pattern)
             continue;
         auto system_time = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
             std::chrono::file_clock::to_sys(last_write));
-        entries.push_back({ std::move(name), stamp_of(std::chrono::system_clock::to_time_t(system_time)) });
+        entries.push_back(
+            { std::move(name), stamp_of(std::chrono::system_clock::to_time_t(system_time)) });
     }
     std::sort(entries.begin(), entries.end(),
-        [](DirectoryEntry const& left, DirectoryEntry const& right) { return left.name < right.name; });
+        [](DirectoryEntry const& left, DirectoryEntry const& right) {
+            return left.name < right.name;
+        });
     return pick_newest(entries);
 }

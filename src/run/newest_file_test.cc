@@ -117,9 +117,10 @@ TEST(MatchesWildcardTest, Cases)
         { "\xc4.1", "\xe4.1", false },
     };
     for (WildcardCase const& wildcard_case : cases) {
-        SCOPED_TRACE("pattern \"" + wildcard_case.pattern + "\", name \"" + wildcard_case.name
-            + "\"");
-        EXPECT_EQ(matches_wildcard(wildcard_case.pattern, wildcard_case.name), wildcard_case.matches);
+        SCOPED_TRACE(
+            "pattern \"" + wildcard_case.pattern + "\", name \"" + wildcard_case.name + "\"");
+        EXPECT_EQ(
+            matches_wildcard(wildcard_case.pattern, wildcard_case.name), wildcard_case.matches);
     }
 }
 
@@ -135,7 +136,10 @@ sys_seconds at(int year, int month, int day, int hour = 0, int minute = 0, int s
     + minutes { minute } + seconds { second };
 }
 
-std::time_t time_of(sys_seconds when) { return static_cast<std::time_t>(when.time_since_epoch().count()); }
+std::time_t time_of(sys_seconds when)
+{
+    return static_cast<std::time_t>(when.time_since_epoch().count());
+}
 
 // Stamps are taken in local time; these tests run it as UTC.
 class UtcTest : public testing::Test {
@@ -211,9 +215,11 @@ TEST(PickNewestTest, Cases)
         { "later date, delivered last",
             { { "POINTS.1", morning }, { "POINTS.2", packed(2024, 3, 11, 1, 0, 0) } }, "POINTS.2" },
         { "same day, later time first",
-            { { "POINTS.2", packed(2024, 3, 10, 10, 0, 2) }, { "POINTS.1", morning } }, "POINTS.2" },
+            { { "POINTS.2", packed(2024, 3, 10, 10, 0, 2) }, { "POINTS.1", morning } },
+            "POINTS.2" },
         { "same day, later time last",
-            { { "POINTS.1", morning }, { "POINTS.2", packed(2024, 3, 10, 10, 1, 0) } }, "POINTS.2" },
+            { { "POINTS.1", morning }, { "POINTS.2", packed(2024, 3, 10, 10, 1, 0) } },
+            "POINTS.2" },
         { "20:00 beats 10:00",
             { { "POINTS.20", packed(2024, 3, 10, 20, 0, 0) }, { "POINTS.10", morning } },
             "POINTS.20" },

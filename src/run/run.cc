@@ -117,11 +117,12 @@ int run(std::span<std::string const> arguments, Console& console)
         return 1;
     }
 
-    console.out("Input.....: " + settings.input_path + "\nOutput....: " + settings.output_path + "\n");
+    console.out(
+        "Input.....: " + settings.input_path + "\nOutput....: " + settings.output_path + "\n");
     NameIndex index;
     if (settings.use_nodelist) {
-        console.out("Nodelist..: " + settings.nodelist_path + "\nRegion....: "
-            + decimal(settings.region) + "\n\n");
+        console.out("Nodelist..: " + settings.nodelist_path
+            + "\nRegion....: " + decimal(settings.region) + "\n\n");
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console) != 0) {
             console.error("ERROR: not enough memory for nodelist processing\n");
             return 1;
@@ -129,7 +130,7 @@ int run(std::span<std::string const> arguments, Console& console)
     }
     console.flush();
 
-    ConvertFlags flags { settings.use_nodelist, settings.copy_boss_flags,
-        settings.mark_unpublished, settings.sysop_names };
+    ConvertFlags flags { settings.use_nodelist, settings.copy_boss_flags, settings.mark_unpublished,
+        settings.sysop_names };
     return convert_pointlist(settings.input_path, settings.output_path, flags, index, console);
 }

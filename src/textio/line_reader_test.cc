@@ -68,9 +68,15 @@ TEST(LineReaderTest, SplitsTextIntoLines)
         { "a\nb", { "a\n", "b" } },
         { "", {} },
         { "\n\n", { "\n", "\n" } },
-        { "a\n\x1a" "b\n", { "a\n" } },
-        { "ab\x1a" "cd\n", { "ab" } },
-        { "\x1a" "abc\n", {} },
+        { "a\n\x1a"
+          "b\n",
+            { "a\n" } },
+        { "ab\x1a"
+          "cd\n",
+            { "ab" } },
+        { "\x1a"
+          "abc\n",
+            {} },
         { "a\0b\n\0\n"s, { "a\0b\n"s, "\0\n"s } },
         { "\x80\xe4\xff\n\x7f", { "\x80\xe4\xff\n", "\x7f" } },
     };
@@ -129,7 +135,8 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
     std::string const kept(1024, 'a');
     std::string const name = "NODELIST.123";
     CutCase const cases[] = {
-        { "first\n" + kept + "B\nafter\n", { "first\n", kept + "\n", "after\n" }, warning(2, name) },
+        { "first\n" + kept + "B\nafter\n", { "first\n", kept + "\n", "after\n" },
+            warning(2, name) },
         // The rest must not come back as a line of its own.
         { kept + ",2,rest looks like an entry\nafter\n", { kept + "\n", "after\n" },
             warning(1, name) },
@@ -210,7 +217,8 @@ TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
 
 TEST(LineReaderTest, CtrlZInAFileEndsTheText)
 {
-    TempFile const file("one\r\ntwo\r\n\x1a" "three\r\n"s);
+    TempFile const file("one\r\ntwo\r\n\x1a"
+                        "three\r\n"s);
     Console console = Console::captured();
     std::vector<char> buffer(4096);
     LineReader reader(open_for_reading(file.path()), buffer, "POINTS.003", console);

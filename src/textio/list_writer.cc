@@ -49,7 +49,8 @@ void ListWriter::write(std::string_view text)
     char const* data = text.data();
     char const* end = data + text.size();
     while (data < end) {
-        auto* line_end = static_cast<char const*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+        auto* line_end
+            = static_cast<char const*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
         if (!line_end) {
             put(data, static_cast<size_t>(end - data));
             return;

@@ -61,8 +61,8 @@ TEST(ListWriterTest, WriteLineAddsALineEndOnlyWhenMissing)
 TEST(ListWriterTest, WriteNumber)
 {
     ListWriter writer;
-    for (long long value : { 0LL, 7LL, -5LL, 2147483647LL, -2147483648LL,
-             std::numeric_limits<long long>::min() }) {
+    for (long long value :
+        { 0LL, 7LL, -5LL, 2147483647LL, -2147483648LL, std::numeric_limits<long long>::min() }) {
         writer.write_number(value);
         writer.write(" ");
     }
@@ -98,7 +98,7 @@ class TempPath {
 public:
     TempPath()
         : m_path(std::filesystem::temp_directory_path()
-              / ("vorlan_list_writer_" + std::to_string(getpid())))
+            / ("vorlan_list_writer_" + std::to_string(getpid())))
     {
     }
     ~TempPath() { std::filesystem::remove(m_path); }

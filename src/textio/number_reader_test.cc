@@ -77,7 +77,9 @@ TEST(ScanNumberTest, WhiteSpaceIsSkippedBeforeTheNumberOnly)
         { "  \t42,x", Format::Number, 1, { 42, kept, kept } },
         { "\n\v\f\r7", Format::Number, 1, { 7, kept, kept } },
         { "- 5", Format::Number, 0, { kept, kept, kept } },
-        { "\xa0" "5", Format::Number, 0, { kept, kept, kept } },
+        { "\xa0"
+          "5",
+            Format::Number, 0, { kept, kept, kept } },
     });
 }
 
@@ -173,7 +175,9 @@ TEST(ReadDecimalTest, Cases)
         { "abc", 0 },
         { "", 0 },
         { "-", 0 },
-        { "\xa0" "5", 0 },
+        { "\xa0"
+          "5",
+            0 },
         { "2147483647", int_max },
         { "2147483648", int_max },
         { "-2147483648", int_min },
