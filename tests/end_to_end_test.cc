@@ -312,9 +312,9 @@ TEST(EndToEnd, OptionsAreReadLetterByLetter)
     Case const cases[] = {
         { "slash and lower case", { "/i:points.001", "/o:out.4d" }, worked_example_files,
             plain_run_console(), zone_warning, 0, worked_example_output },
-        { "last -I and -O win", { "-I:nothing.001", "-I:points.*", "-O:first", "-O:out.4d" },
-            worked_example_files, std::string(), "ERROR: no Pointlist matching nothing.001\n", 1,
-            std::nullopt },
+        { "an -I without a match ends the run at once",
+            { "-I:nothing.001", "-I:points.*", "-O:first", "-O:out.4d" }, worked_example_files,
+            banner, "ERROR: no Pointlist matching nothing.001\n", 1, std::nullopt },
         { "repeated -C and -P", { "-C", "-P", "-C", "-I:points.001", "-O:out.4d" },
             worked_example_files,
             plain_run_console("points.001", "out.4d",
@@ -350,14 +350,8 @@ TEST(EndToEnd, OptionsAreReadLetterByLetter)
                   "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
                 + end_line) },
     };
-    // The second row stops at its first -I, before the echo.
-    Case second = cases[1];
-    second.out = banner;
-    for (auto row : cases) {
-        if (std::string(row.name) == second.name)
-            row = second;
+    for (auto const& row : cases)
         assert_case(row);
-    }
 }
 
 TEST(EndToEnd, NodelistAndOutputFailures)

@@ -3,6 +3,7 @@
 #include "textio/number_reader.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -21,6 +22,7 @@ struct BossState {
 struct Pass {
     ListWriter& output;
     ConvertFlags flags;
+    PointOptionFlags point_options;
     NameIndex const& index;
     PointOptionState& options;
     Console& console;
@@ -99,12 +101,13 @@ void handle_host(Pass& pass, std::span<char> buffer)
     }
     boss.skip_invalid = false;
     if (boss.zone_warning) {
-        pass.console.error("WARNING: " + decimal(boss.boss_net) + "/" + decimal(boss.boss_node)
+        pass.console.error("WARNING: " + std::to_string(boss.boss_net) + "/"
+            + std::to_string(boss.boss_node)
             + " has a zone number in the address (zone number skipped)\n");
         boss.zone_warning = false;
     }
 
-    bool compares_phones = pass.flags.point_options().compares_phones();
+    bool compares_phones = pass.point_options.compares_phones();
     if (compares_phones)
         capture_fields(line, address, 3, pass.options.boss_phone);
 
@@ -113,8 +116,9 @@ void handle_host(Pass& pass, std::span<char> buffer)
         boss.boss_text = pass.index.find_node(boss.boss_net, boss.boss_node);
         if (!boss.boss_text) {
             report_entry(pass, ";E --- Not found in Nodelist: '", line);
-            pass.console.error("ERROR: No entry in Nodelist for Node " + decimal(boss.boss_net)
-                + "/" + decimal(boss.boss_node) + " - skipped.\n");
+            pass.console.error("ERROR: No entry in Nodelist for Node "
+                + std::to_string(boss.boss_net) + "/" + std::to_string(boss.boss_node)
+                + " - skipped.\n");
             boss.skip_unlisted = true;
             return;
         }
@@ -187,9 +191,8 @@ void handle_point(Pass& pass, std::span<char> buffer)
         return;
     }
 
-    PointOptionFlags options = pass.flags.point_options();
-    if (options.any()) {
-        write_point_with_options(line, options, pass.options, pass.output);
+    if (pass.point_options.any()) {
+        write_point_with_options(line, pass.point_options, pass.options, pass.output);
         return;
     }
     pass.output.write("Point");
@@ -201,7 +204,7 @@ void handle_point(Pass& pass, std::span<char> buffer)
 void convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
     NameIndex const& index, PointOptionState& options, Console& console)
 {
-    Pass pass { output, flags, index, options, console };
+    Pass pass { output, flags, flags.point_options(), index, options, console };
     std::span<char> line;
     while (!output.failed() && reader.read_line(line)) {
         char first = line.front();
@@ -235,12 +238,6 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
         console.error("No extra input buffer available.\n");
     if (!output_buffer)
         console.error("No extra output buffer available.\n");
-    std::span<char> input_span;
-    std::span<char> output_span;
-    if (input_buffer)
-        input_span = { input_buffer.get(), read_buffer_size };
-    if (output_buffer)
-        output_span = { output_buffer.get(), write_buffer_size };
 
     std::unique_ptr<PointOptionState> options(new (std::nothrow) PointOptionState);
     if (!options) {
@@ -262,8 +259,9 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
 
     bool written;
     {
-        LineReader reader(std::move(input_file), input_span, input_path, console);
-        ListWriter output(std::move(output_file), output_span);
+        LineReader reader(
+            std::move(input_file), span_of(input_buffer, read_buffer_size), input_path, console);
+        ListWriter output(std::move(output_file), span_of(output_buffer, write_buffer_size));
         convert_lines(reader, output, flags, index, *options, console);
         written = output.close();
     }

@@ -61,7 +61,7 @@ int scan_nodelist_lines(
         }
     }
     if (!found) {
-        console.error("ERROR: selected region " + decimal(region) + " not found in "
+        console.error("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path) + "\n");
         return 1;
     }
@@ -102,10 +102,7 @@ int scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Con
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer)
         console.error("No extra input buffer available.\n");
-    std::span<char> buffer_span;
-    if (buffer)
-        buffer_span = std::span<char>(buffer.get(), read_buffer_size);
-    LineReader reader(std::move(file), buffer_span, path, console);
+    LineReader reader(std::move(file), span_of(buffer, read_buffer_size), path, console);
 
     console.out("Processing nodelist to get the nodes' names...\n");
     console.flush();

@@ -122,7 +122,7 @@ int run(std::span<std::string const> arguments, Console& console)
     NameIndex index;
     if (settings.use_nodelist) {
         console.out("Nodelist..: " + settings.nodelist_path
-            + "\nRegion....: " + decimal(settings.region) + "\n\n");
+            + "\nRegion....: " + std::to_string(settings.region) + "\n\n");
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console) != 0) {
             console.error("ERROR: not enough memory for nodelist processing\n");
             return 1;

@@ -1,7 +1,5 @@
 #include "textio/console.h"
 
-#include <charconv>
-
 Console Console::standard()
 {
     Console console;
@@ -34,11 +32,4 @@ void Console::flush()
 {
     if (!m_captured)
         std::fflush(stdout);
-}
-
-std::string decimal(long long value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }

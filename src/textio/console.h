@@ -26,6 +26,3 @@ private:
     std::string m_out_text;
     std::string m_error_text;
 };
-
-// Decimal text of a number, for building messages.
-std::string decimal(long long value);

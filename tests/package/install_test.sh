@@ -13,13 +13,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-install.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
-. "$(dirname "$0")/sample_lists.sh"
-
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+# shellcheck source=tests/package/common.sh
+. "$(dirname "$0")/common.sh"
 
 prefix=$scratch/prefix
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
@@ -39,7 +34,7 @@ fi
 cmp -s "$prefix/share/man/man1/vorlan.1" "$source/doc/vorlan.1" ||
     fail "the installed manual page differs from doc/vorlan.1"
 
-sample_lists "$source" "$scratch" || { echo "FAIL: cannot write sample lists" >&2; exit 1; }
+sample_lists "$source" || { echo "FAIL: no sample lists in $source/examples" >&2; exit 1; }
 mkdir "$scratch/run"
 (cd "$scratch/run" && env -i "$prefix/bin/vorlan" "-I:$POINTLIST" "-N:$NODELIST" -O:out.4d >stdout 2>stderr)
 check_4d_run "installed vorlan -I:points.001 -N:nodelist.001 -O:out.4d" $? "$scratch/run/stdout" "$scratch/run/out.4d" || status=1

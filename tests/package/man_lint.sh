@@ -12,12 +12,8 @@ set -u
 page=$1
 binary=$2
 version=$3
-status=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+# shellcheck source=tests/package/common.sh
+. "$(dirname "$0")/common.sh"
 
 [ -r "$page" ] || { echo "FAIL: no manual page at $page" >&2; exit 1; }
 command -v groff >/dev/null 2>&1 || { echo "FAIL: groff is not installed" >&2; exit 1; }

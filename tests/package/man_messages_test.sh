@@ -21,11 +21,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-messages.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+# shellcheck source=tests/package/common.sh
+. "$(dirname "$0")/common.sh"
 
 # --- lists for the runs -------------------------------------------------------
 mkdir "$scratch/run"

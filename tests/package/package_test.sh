@@ -22,13 +22,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-deb.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
-. "$(dirname "$0")/sample_lists.sh"
-
-status=0
-fail() {
-    echo "FAIL: $*" >&2
-    status=1
-}
+# shellcheck source=tests/package/common.sh
+. "$(dirname "$0")/common.sh"
 
 # --- build ------------------------------------------------------------------
 if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
@@ -90,7 +85,7 @@ fi
 
 # --- run the unpacked binary ----------------------------------------------------
 # No environment at all: the binary needs no variable, data or configuration.
-sample_lists "$source" "$scratch" || { echo "FAIL: cannot write sample lists" >&2; exit 1; }
+sample_lists "$source" || { echo "FAIL: no sample lists in $source/examples" >&2; exit 1; }
 echo "sample lists: $POINTLIST $NODELIST"
 mkdir "$scratch/run"
 

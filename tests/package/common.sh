@@ -1,0 +1,54 @@
+# shellcheck shell=sh disable=SC2034
+# Sourced by the package tests.
+
+# Every check that fails says so and sets the exit status of the test.
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+#   sample_lists SOURCE_DIR
+#
+# Sets POINTLIST and NODELIST to the sample lists of the source tree.
+sample_lists() {
+    POINTLIST=$1/examples/points.001
+    NODELIST=$1/examples/nodelist.001
+    [ -f "$POINTLIST" ] && [ -f "$NODELIST" ]
+}
+
+# check_4d_run NAME STATUS STDOUT_FILE OUTPUT_FILE
+# Checks one run of the binary: exit status 0, "Finished." as the last line
+# on standard output, and an output file whose lines all end in CR LF, that
+# holds at least one Point line and ends with the end line.
+check_4d_run() {
+    _name=$1 _status=$2 _stdout=$3 _output=$4 _ok=0
+    if [ "$_status" -ne 0 ]; then
+        echo "FAIL: $_name: exit status $_status, expected 0" >&2
+        _ok=1
+    fi
+    if [ "$(tail -n 1 "$_stdout")" != "Finished." ]; then
+        echo "FAIL: $_name: standard output does not end with 'Finished.'" >&2
+        _ok=1
+    fi
+    if [ ! -f "$_output" ]; then
+        echo "FAIL: $_name: no output file $_output" >&2
+        return 1
+    fi
+    _cr=$(printf '\r')
+    if [ "$(tail -c 23 "$_output")" != "$(printf ';S End of 4d Pointnet\r\n')" ]; then
+        echo "FAIL: $_name: output does not end with the line ';S End of 4d Pointnet' and CR LF" >&2
+        _ok=1
+    fi
+    _lines=$(wc -l <"$_output")
+    _crlf=$(grep -c "$_cr\$" "$_output")
+    if [ "$_lines" -ne "$_crlf" ]; then
+        echo "FAIL: $_name: $_lines lines, but only $_crlf end in CR LF" >&2
+        _ok=1
+    fi
+    if ! grep -q '^Point,' "$_output"; then
+        echo "FAIL: $_name: no Point line in the output" >&2
+        _ok=1
+    fi
+    return "$_ok"
+}
