@@ -215,7 +215,8 @@ void convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
         else if (view_of(line).starts_with("Host"))
             handle_host(pass, line);
     }
-    output.write(";S End of 4d Pointnet\n");
+    if (!reader.read_failed())
+        output.write(";S End of 4d Pointnet\n");
 }
 
 int convert_pointlist(std::string const& input_path, std::string const& output_path,
@@ -226,11 +227,15 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
         console.error("ERROR: Cannot open file " + input_path + " for input.\n");
         return 1;
     }
-    FileHandle output_file = open_for_writing(output_path);
-    if (!output_file) {
+    // Until it is committed, the output path keeps what it held.
+    OutputFile output_file;
+    if (output_file.open(output_path) != OutputOpenResult::Opened) {
         console.error("Cannot open file " + output_path + " for output.\n");
         return 1;
     }
+    if (output_file.route() == OutputRoute::InPlace)
+        console.error("WARNING: no temporary file can be made beside " + output_path
+            + ", so it is written in place\n");
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
@@ -261,9 +266,13 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
     {
         LineReader reader(
             std::move(input_file), span_of(input_buffer, read_buffer_size), input_path, console);
-        ListWriter output(std::move(output_file), span_of(output_buffer, write_buffer_size));
+        ListWriter output(output_file, span_of(output_buffer, write_buffer_size));
         convert_lines(reader, output, flags, index, *options, console);
-        written = output.close();
+        if (reader.read_failed()) {
+            report_read_error(reader, input_path, console);
+            return 1;
+        }
+        written = output.close() && output_file.commit() == OutputCommitResult::Committed;
     }
     if (!written) {
         console.error("ERROR: Cannot write file " + output_path + ".\n");

@@ -60,6 +60,10 @@ int scan_nodelist_lines(
             break;
         }
     }
+    if (reader.read_failed()) {
+        report_read_error(reader, path, console);
+        return 1;
+    }
     if (!found) {
         console.error("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path) + "\n");
@@ -88,6 +92,10 @@ int scan_nodelist_lines(
         }
         if (result != 0 || current_region != region)
             break;
+    }
+    if (result == 0 && reader.read_failed()) {
+        report_read_error(reader, path, console);
+        return 1;
     }
     return result;
 }

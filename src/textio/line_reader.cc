@@ -1,5 +1,6 @@
 #include "textio/line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -51,9 +52,13 @@ LineReader::LineReader(std::string_view text, std::string name, Console& console
 size_t LineReader::fetch(char* destination, size_t size)
 {
     if (m_file) {
+        errno = 0;
         size_t count = std::fread(destination, 1, size, m_file.get());
-        if (count < size)
+        if (count < size) {
             m_source_ended = true;
+            if (std::ferror(m_file.get()))
+                m_read_error = errno != 0 ? errno : EIO;
+        }
         return count;
     }
     size_t count = std::min(size, m_text.size());
@@ -155,4 +160,10 @@ bool LineReader::read_line(std::span<char>& line)
 FileHandle open_for_reading(std::string const& path)
 {
     return FileHandle(std::fopen(path.c_str(), "rb"));
+}
+
+void report_read_error(LineReader const& reader, std::string_view path, Console& console)
+{
+    console.error("ERROR: Cannot read file " + std::string(path) + ": "
+        + std::strerror(reader.read_error()) + "\n");
 }

@@ -3,14 +3,12 @@
 #include <charconv>
 #include <cstring>
 
-ListWriter::ListWriter(FileHandle file, std::span<char> buffer)
-    : m_file(std::move(file))
+ListWriter::ListWriter(OutputFile& file, std::span<char> buffer)
+    : m_file(&file)
     , m_buffer(buffer)
 {
     if (m_buffer.size() < m_fallback_buffer.size())
         m_buffer = m_fallback_buffer;
-    if (m_file)
-        std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
 }
 
 ListWriter::ListWriter()
@@ -23,7 +21,8 @@ void ListWriter::flush_buffer()
     if (m_used == 0)
         return;
     if (m_file && !m_failed) {
-        if (std::fwrite(m_buffer.data(), 1, m_used, m_file.get()) != m_used)
+        if (m_file->write(std::span<char const>(m_buffer.data(), m_used))
+            != OutputWriteResult::Written)
             m_failed = true;
     } else if (!m_file) {
         m_captured.append(m_buffer.data(), m_used);
@@ -78,16 +77,5 @@ void ListWriter::write_line(std::string_view text)
 bool ListWriter::close()
 {
     flush_buffer();
-    if (m_file) {
-        if (std::fflush(m_file.get()) != 0)
-            m_failed = true;
-        if (std::fclose(m_file.release()) != 0)
-            m_failed = true;
-    }
     return !m_failed;
-}
-
-FileHandle open_for_writing(std::string const& path)
-{
-    return FileHandle(std::fopen(path.c_str(), "wb"));
 }

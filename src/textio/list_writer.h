@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textio/file_handle.h"
+#include "textio/output_file.h"
 
 #include <array>
 #include <span>
@@ -13,9 +13,9 @@ inline constexpr size_t write_buffer_size = 256 * 1024;
 // A failed write is remembered; nothing is written after it.
 class ListWriter {
 public:
-    // Writes to an open file through `buffer`; an empty buffer means a small
-    // built-in one.
-    ListWriter(FileHandle file, std::span<char> buffer);
+    // Writes to an open output file through `buffer`; an empty buffer means
+    // a small built-in one. Committing the file is left to its owner.
+    ListWriter(OutputFile& file, std::span<char> buffer);
 
     // Keeps the written text in memory.
     ListWriter();
@@ -29,7 +29,7 @@ public:
     // Writes `text` and, when it doesn't end with one, a line end.
     void write_line(std::string_view text);
 
-    // Flushes and closes the file. False when any write or the close failed.
+    // Writes out what is buffered. False when any write failed.
     bool close();
 
     bool failed() const { return m_failed; }
@@ -39,12 +39,10 @@ private:
     void put(char const* data, size_t size);
     void flush_buffer();
 
-    FileHandle m_file;
+    OutputFile* m_file { nullptr };
     std::array<char, 4096> m_fallback_buffer {};
     std::span<char> m_buffer;
     size_t m_used { 0 };
     bool m_failed { false };
     std::string m_captured;
 };
-
-FileHandle open_for_writing(std::string const& path);

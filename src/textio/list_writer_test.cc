@@ -125,23 +125,28 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         TempPath const file;
         std::vector<char> buffer(buffer_size);
-        FileHandle handle = open_for_writing(file.path());
-        ASSERT_TRUE(handle);
-        ListWriter writer(std::move(handle), buffer);
+        OutputFile output;
+        ASSERT_EQ(output.open(file.path()), OutputOpenResult::Opened);
+        ListWriter writer(output, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
         EXPECT_TRUE(writer.close());
+        ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
         EXPECT_EQ(file.content(), stored);
     }
 }
 
-TEST(ListWriterTest, OpeningForWritingEmptiesAnExistingFile)
+TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
 {
     TempPath const file;
     std::ofstream(file.path(), std::ios::binary) << "old content that is longer\n";
-    ListWriter writer(open_for_writing(file.path()), {});
+    OutputFile output;
+    ASSERT_EQ(output.open(file.path()), OutputOpenResult::Opened);
+    ListWriter writer(output, {});
     writer.write_line("new");
     EXPECT_TRUE(writer.close());
+    EXPECT_EQ(file.content(), "old content that is longer\n");
+    ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
     EXPECT_EQ(file.content(), "new\r\n");
 }
 
@@ -151,14 +156,18 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         GTEST_SKIP() << "no /dev/full on this host";
     {
         SCOPED_TRACE("text that stays in the buffer until close");
-        ListWriter writer(open_for_writing("/dev/full"), {});
+        OutputFile output;
+        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        ListWriter writer(output, {});
         writer.write_line("Point,1,Town");
         EXPECT_FALSE(writer.close());
         EXPECT_TRUE(writer.failed());
     }
     {
         SCOPED_TRACE("text larger than the buffer");
-        ListWriter writer(open_for_writing("/dev/full"), {});
+        OutputFile output;
+        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        ListWriter writer(output, {});
         writer.write(long_text().first);
         EXPECT_TRUE(writer.failed());
         EXPECT_FALSE(writer.close());
