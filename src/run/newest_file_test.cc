@@ -1,5 +1,8 @@
 #include "run/newest_file.h"
 
+#include "support/platform.h"
+#include "support/time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,7 +29,9 @@ TEST(DirectoryPrefixTest, Cases)
     PrefixCase const cases[] = {
         { "POINTS.*", "" },
         { "", "" },
-        { "C:POINTS.*", "" },
+        { "C:POINTS.*", windows_build ? "C:" : "" },
+        { "C:", windows_build ? "C:" : "" },
+        { "1:POINTS.*", "" },
         { "lists/POINTS.*", "lists/" },
         { "C:\\LISTS\\POINTS.*", "C:\\LISTS\\" },
         { "/srv/fido/lists/NODELIST.*", "/srv/fido/lists/" },
@@ -146,23 +151,12 @@ class UtcTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (char const* zone = std::getenv("TZ"))
-            m_saved_zone = zone;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-
-    void TearDown() override
-    {
-        if (m_saved_zone)
-            setenv("TZ", m_saved_zone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        if (!m_zone.active())
+            GTEST_SKIP() << "needs the time zone UTC (TZ=UTC)";
     }
 
 private:
-    std::optional<std::string> m_saved_zone;
+    ScopedTimeZone m_zone { "UTC" };
 };
 
 using StampOfTest = UtcTest;
@@ -189,6 +183,34 @@ TEST_F(StampOfTest, Cases)
         { time_of(at(2107, 6, 1, 12)), packed(2107, 6, 1, 12, 0, 0) },
         { time_of(at(2108, 1, 1)), latest },
         { time_of(at(2500, 7, 4, 1, 2, 3)), latest },
+    };
+    for (StampCase const& stamp_case : cases) {
+        SCOPED_TRACE("time " + std::to_string(stamp_case.when));
+        FileStamp const stamp = stamp_of(stamp_case.when);
+        EXPECT_EQ(stamp.date, stamp_case.stamp.date);
+        EXPECT_EQ(stamp.time, stamp_case.stamp.time);
+    }
+}
+
+// The offset is the one in force at the stamp's moment: summer time in July,
+// standard time in January, whatever the season of the run.
+TEST(StampOfZoneTest, OffsetInForceAtThatTime)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    if (!zone.active())
+        GTEST_SKIP() << "needs the time zone Europe/Berlin (TZ=Europe/Berlin)";
+    struct StampCase {
+        std::time_t when;
+        FileStamp stamp;
+    };
+    StampCase const cases[] = {
+        { time_of(at(2024, 1, 15, 12)), packed(2024, 1, 15, 13, 0, 0) },
+        { time_of(at(2024, 7, 15, 12)), packed(2024, 7, 15, 14, 0, 0) },
+        { time_of(at(1999, 12, 31, 23, 30)), packed(2000, 1, 1, 0, 30, 0) },
+        { time_of(at(2107, 12, 31, 22, 59, 58)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(2107, 12, 31, 23)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(2150, 7, 1)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(1979, 12, 31, 23, 30)), packed(1980, 1, 1, 0, 30, 0) },
     };
     for (StampCase const& stamp_case : cases) {
         SCOPED_TRACE("time " + std::to_string(stamp_case.when));
@@ -327,20 +349,28 @@ TEST_F(FindNewestFileTest, OnlyPlainFilesCount)
 {
     make_file("POINTS.1", at(2024, 1, 1));
     fs::create_directory(m_directory / "POINTS.5");
-    fs::last_write_time(m_directory / "POINTS.5", file_clock::from_sys(at(2024, 6, 1)));
+    // Windows can't date a folder through this call; made now, it is the
+    // newest entry anyway.
+    std::error_code ignored;
+    fs::last_write_time(m_directory / "POINTS.5", file_clock::from_sys(at(2024, 6, 1)), ignored);
     make_file(".7", at(2024, 6, 1));
     make_file(".POINTS.8", at(2024, 6, 1));
-    fs::create_symlink(m_directory / "missing.dat", m_directory / "POINTS.9");
     EXPECT_EQ(find_newest_file(pattern("*")), "POINTS.1");
     EXPECT_EQ(find_newest_file(pattern("*.*")), "POINTS.1");
 }
 
-TEST_F(FindNewestFileTest, SymbolicLinkToAFileCounts)
+TEST_F(FindNewestFileTest, SymbolicLinks)
 {
     make_file("POINTS.1", at(2024, 1, 1));
+    std::error_code error;
+    fs::create_symlink(m_directory / "missing.dat", m_directory / "POINTS.8", error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.1") << "a dangling link";
+
     make_file("target.dat", at(2024, 6, 1));
     fs::create_symlink(m_directory / "target.dat", m_directory / "POINTS.9");
-    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.9");
+    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.9") << "a link to a newer file";
 }
 
 TEST_F(FindNewestFileTest, NoEligibleMatch)
@@ -361,7 +391,10 @@ TEST_F(FindNewestFileTest, DirectoryPartIsTakenLiterally)
     make_file("lists/POINTS.1", at(2024, 1, 1));
     make_file("Lists2/POINTS.2", at(2024, 2, 1));
     EXPECT_EQ(find_newest_file(pattern("lists/POINTS.*")), "POINTS.1");
-    EXPECT_EQ(find_newest_file(pattern("LISTS/POINTS.*")), std::nullopt);
+    // The directory part goes to the system as written: Windows finds
+    // folders without regard to case.
+    EXPECT_EQ(find_newest_file(pattern("LISTS/POINTS.*")),
+        windows_build ? std::optional<std::string>("POINTS.1") : std::nullopt);
     EXPECT_EQ(find_newest_file(pattern("list*/POINTS.*")), std::nullopt);
 }
 

@@ -157,11 +157,6 @@ bool LineReader::read_line(std::span<char>& line)
     }
 }
 
-FileHandle open_for_reading(std::string const& path)
-{
-    return FileHandle(std::fopen(path.c_str(), "rb"));
-}
-
 void report_read_error(LineReader const& reader, std::string_view path, Console& console)
 {
     console.error("ERROR: Cannot read file " + std::string(path) + ": "
