@@ -52,6 +52,25 @@ HANDLE create_temporary(std::string const& target, std::string& temporary_path)
     return INVALID_HANDLE_VALUE;
 }
 
+// A folder, or a device or pipe, where a file would be renamed over it.
+bool exists_but_is_no_disk_file(std::wstring const& path)
+{
+    if (path.empty())
+        return false;
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return true;
+    HANDLE handle = CreateFileW(path.c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return !disk;
+}
+
 }
 
 OutputFile::~OutputFile() { abandon(); }
@@ -64,10 +83,7 @@ OutputOpenResult OutputFile::open(std::string const& path)
     std::wstring target = long_path_form(path);
 
     HANDLE handle = INVALID_HANDLE_VALUE;
-    DWORD attributes
-        = target.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());
-    if (target.starts_with(L"\\\\.\\")
-        || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+    if (target.starts_with(L"\\\\.\\") || exists_but_is_no_disk_file(target)) {
         // A device such as NUL is written straight to; a folder can't be.
         m_route = OutputRoute::Direct;
         handle = create(target, OPEN_EXISTING);
