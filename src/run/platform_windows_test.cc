@@ -8,6 +8,8 @@
 #include "textio/output_file.h"
 #include "textio/windows_path.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,25 +25,11 @@ namespace fs = std::filesystem;
 
 class WindowsFilesTest : public testing::Test {
 protected:
-    WindowsFilesTest()
-        : m_directory(fs::temp_directory_path()
-            / ("vorlan_windows_" + std::to_string(GetCurrentProcessId()) + "_"
-                + testing::UnitTest::GetInstance()->current_test_info()->name()))
-    {
-        fs::remove_all(m_directory);
-        fs::create_directories(m_directory);
-    }
-    ~WindowsFilesTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_directory, ignored);
-    }
-
     std::string path(std::string const& name) const { return (m_directory / name).string(); }
 
     void make_file(std::string const& name, std::string const& content = "text\r\n") const
     {
-        std::ofstream(path(name), std::ios::binary) << content;
+        write_file(m_directory / name, content);
     }
 
     std::vector<std::string> listed(std::string const& directory) const
@@ -55,14 +43,8 @@ protected:
         return names;
     }
 
-    fs::path m_directory;
+    ScopedTempDir m_directory;
 };
-
-std::string content_of(std::string const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
-}
 
 TEST_F(WindowsFilesTest, HiddenAndSystemFilesAreLeftOut)
 {
@@ -74,7 +56,8 @@ TEST_F(WindowsFilesTest, HiddenAndSystemFilesAreLeftOut)
     SetFileAttributesW(long_path_form(path("hidden.2")).c_str(), FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesW(long_path_form(path("system.3")).c_str(), FILE_ATTRIBUTE_SYSTEM);
     SetFileAttributesW(long_path_form(path("readonly.4")).c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(listed(m_directory.string()), (std::vector<std::string> { "plain.1", "readonly.4" }));
+    EXPECT_EQ(listed(m_directory.path().string()),
+        (std::vector<std::string> { "plain.1", "readonly.4" }));
     SetFileAttributesW(long_path_form(path("readonly.4")).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -92,7 +75,7 @@ TEST(LongPathFormTest, Cases)
 // Past 260 characters the plain calls fail; the long forms don't.
 TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
 {
-    std::string deep = m_directory.string();
+    std::string deep = m_directory.path().string();
     for (int level = 0; level < 5; ++level) {
         deep += "\\" + std::string(60, static_cast<char>('a' + level));
         ASSERT_TRUE(CreateDirectoryW(long_path_form(deep).c_str(), nullptr));
@@ -115,7 +98,7 @@ TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
 
     file.reset();
     std::error_code ignored;
-    fs::remove_all(fs::path(L"\\\\?\\" + m_directory.wstring()), ignored);
+    fs::remove_all(fs::path(L"\\\\?\\" + m_directory.path().wstring()), ignored);
 }
 
 TEST_F(WindowsFilesTest, SameFileByVolumeAndIndex)
@@ -124,8 +107,8 @@ TEST_F(WindowsFilesTest, SameFileByVolumeAndIndex)
     make_file("points.002");
     std::string const name = path("points.001");
     EXPECT_TRUE(is_same_file(name, path("POINTS.001")));
-    EXPECT_TRUE(is_same_file(name, m_directory.string() + "\\.\\points.001"));
-    EXPECT_TRUE(is_same_file(name, m_directory.generic_string() + "/points.001"));
+    EXPECT_TRUE(is_same_file(name, m_directory.path().string() + "\\.\\points.001"));
+    EXPECT_TRUE(is_same_file(name, m_directory.path().generic_string() + "/points.001"));
     EXPECT_FALSE(is_same_file(name, path("points.002")));
     EXPECT_FALSE(is_same_file(name, path("missing.001")));
 }
@@ -150,8 +133,9 @@ TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
     ASSERT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
     EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
     CloseHandle(holder);
-    EXPECT_EQ(content_of(path("out.4d")), "old\r\n");
-    EXPECT_EQ(listed(m_directory.string()), (std::vector<std::string> { "out.4d", "points.001" }));
+    EXPECT_EQ(read_file(path("out.4d")), "old\r\n");
+    EXPECT_EQ(
+        listed(m_directory.path().string()), (std::vector<std::string> { "out.4d", "points.001" }));
 }
 
 }

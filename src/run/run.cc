@@ -6,6 +6,7 @@
 #include "run/same_file.h"
 #include "run/usage.h"
 #include "textio/number_reader.h"
+#include "version.h"
 
 #include <optional>
 

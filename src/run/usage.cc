@@ -1,8 +1,8 @@
 #include "run/usage.h"
 
-#include "convert/convert.h"
 #include "run/platform_conventions.h"
 #include "run/run.h"
+#include "version.h"
 
 InfoRequest info_request(std::span<std::string const> arguments)
 {

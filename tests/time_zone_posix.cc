@@ -1,4 +1,4 @@
-#include "support/time_zone.h"
+#include "time_zone.h"
 
 #include <cstdlib>
 #include <ctime>
