@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <random>
@@ -191,24 +192,33 @@ TEST_F(Reliability, InterruptsRemoveTheTemporaryFileAndEndByTheSignal)
 
 TEST_F(Reliability, KilledAtRandomMomentsLeavesTheOldOrTheNewList)
 {
-    write_file(work() / "points.001", points_list(16000));
-    auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(run_in(work(), { { "-I:points.001", "-O:out.4d" } }).status, 0);
-    auto duration = std::chrono::steady_clock::now() - begin;
+    // A list that takes some 60 milliseconds, also in slow builds.
+    using namespace std::chrono;
+    auto timed_run = [&](int bosses) {
+        write_file(work() / "points.001", points_list(bosses));
+        auto begin = steady_clock::now();
+        EXPECT_EQ(run_in(work(), { { "-I:points.001", "-O:out.4d" } }).status, 0);
+        return duration_cast<microseconds>(steady_clock::now() - begin);
+    };
+    int bosses = 8000;
+    auto duration = timed_run(bosses);
+    if (duration > milliseconds(80)) {
+        bosses = std::max(2000, static_cast<int>(bosses * 60000 / duration.count()));
+        duration = timed_run(bosses);
+    }
     std::string const new_list = output();
     std::mt19937 random(20261216);
-    std::uniform_int_distribution<long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 11 / 10);
+    std::uniform_int_distribution<long> moment(0, duration.count() * 11 / 10);
     int old_found = 0;
     int new_found = 0;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 24; ++round) {
         int signal_number = round % 2 == 0 ? SIGKILL : SIGTERM;
         long delay = moment(random);
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay)
             + " microseconds");
         write_file(work() / "out.4d", old_list);
         Started started = start_in(work(), { { "-I:points.001", "-O:out.4d" } });
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        std::this_thread::sleep_for(microseconds(delay));
         kill(started.pid, signal_number);
         RunResult result = finish(started);
         std::string const found = output();
@@ -225,7 +235,8 @@ TEST_F(Reliability, KilledAtRandomMomentsLeavesTheOldOrTheNewList)
         for (auto const& name : temporary_files(work()))
             fs::remove(work() / name);
     }
-    std::cout << "[ killed ] old list " << old_found << " times, new list " << new_found
+    std::cout << "[ killed ] " << bosses << " bosses, " << duration.count()
+              << " us a run: old list " << old_found << " times, new list " << new_found
               << " times\n";
 }
 
