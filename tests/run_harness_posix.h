@@ -3,7 +3,10 @@
 // Starts the built program as a child process (POSIX) with the conditions
 // the reliability tests need: extra environment, closed descriptors,
 // another user, a umask, a console of one's own. Standard output and error
-// are caught in files beside the working directory, not in it.
+// are caught in files beside the working directory, not in it. The tests
+// work in the directory "work" of a ScopedTempDir.
+
+#include "scoped_temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,45 +31,6 @@
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(fs::path const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
-
-inline void write_file(fs::path const& path, std::string_view content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// A new directory under the system's temporary one, with an empty "work"
-// directory in it; removed with everything in it.
-class ScopedDirectory {
-public:
-    ScopedDirectory()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vorlan-reliability-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-        fs::create_directory(m_path / "work");
-    }
-    ~ScopedDirectory()
-    {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    ScopedDirectory(ScopedDirectory const&) = delete;
-    ScopedDirectory& operator=(ScopedDirectory const&) = delete;
-    fs::path const& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct Launch {
@@ -86,7 +50,7 @@ struct Started {
     fs::path error_path;
 };
 
-struct RunResult {
+struct ChildResult {
     std::string out;
     std::string error;
     int status { -1 };
@@ -131,11 +95,11 @@ inline Started start_in(
     _exit(127);
 }
 
-inline RunResult finish(Started const& started)
+inline ChildResult finish(Started const& started)
 {
     int wait_status = 0;
     while (waitpid(started.pid, &wait_status, 0) < 0 && errno == EINTR) { }
-    RunResult result;
+    ChildResult result;
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);
     } else if (WIFSIGNALED(wait_status)) {
@@ -149,7 +113,7 @@ inline RunResult finish(Started const& started)
     return result;
 }
 
-inline RunResult run_in(fs::path const& directory, Launch const& launch)
+inline ChildResult run_in(fs::path const& directory, Launch const& launch)
 {
     return finish(start_in(directory, launch));
 }

@@ -1,13 +1,12 @@
 #include "textio/list_writer.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,60 +93,39 @@ TEST(ListWriterTest, TextLargerThanTheBufferInMemory)
     EXPECT_EQ(writer.captured(), stored);
 }
 
-class TempPath {
-public:
-    TempPath()
-        : m_path(std::filesystem::temp_directory_path()
-            / ("vorlan_list_writer_" + std::to_string(getpid())))
-    {
-    }
-    ~TempPath() { std::filesystem::remove(m_path); }
-    TempPath(TempPath const&) = delete;
-    TempPath& operator=(TempPath const&) = delete;
-
-    std::string path() const { return m_path.string(); }
-
-    std::string content() const
-    {
-        std::ifstream stream(m_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), {});
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
 {
     auto const [text, stored] = long_text();
     ASSERT_GT(stored.size(), 4 * 4096u);
     for (size_t buffer_size : { size_t { 0 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
-        TempPath const file;
+        ScopedTempDir const directory;
+        std::filesystem::path const path = directory / "out.4d";
         std::vector<char> buffer(buffer_size);
         OutputFile output;
-        ASSERT_EQ(output.open(file.path()), OutputOpenResult::Opened);
+        ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
         ListWriter writer(output, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
         EXPECT_TRUE(writer.close());
         ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
-        EXPECT_EQ(file.content(), stored);
+        EXPECT_EQ(read_file(path), stored);
     }
 }
 
 TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
 {
-    TempPath const file;
-    std::ofstream(file.path(), std::ios::binary) << "old content that is longer\n";
+    ScopedTempDir const directory;
+    std::filesystem::path const path = directory / "out.4d";
+    write_file(path, "old content that is longer\n");
     OutputFile output;
-    ASSERT_EQ(output.open(file.path()), OutputOpenResult::Opened);
+    ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
     ListWriter writer(output, {});
     writer.write_line("new");
     EXPECT_TRUE(writer.close());
-    EXPECT_EQ(file.content(), "old content that is longer\n");
+    EXPECT_EQ(read_file(path), "old content that is longer\n");
     ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
-    EXPECT_EQ(file.content(), "new\r\n");
+    EXPECT_EQ(read_file(path), "new\r\n");
 }
 
 TEST(ListWriterTest, CloseReportsAFailedWrite)
