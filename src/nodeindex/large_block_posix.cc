@@ -1,0 +1,17 @@
+#include "nodeindex/large_block.h"
+
+#include <cstdlib>
+#include <sys/mman.h>
+
+void LargeBlockRelease::operator()(char* block) const { std::free(block); }
+
+LargeBlock allocate_large_block(size_t size)
+{
+    auto* block = static_cast<char*>(std::aligned_alloc(large_block_alignment, size));
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the block works all the same.
+    if (block)
+        madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return LargeBlock(block);
+}
