@@ -179,8 +179,8 @@ void handle_host(Pass& pass, std::span<char> buffer)
     if (!pass.point_options.compares_phones())
         return;
     if (found->entry_tail)
-        capture_fields(*found->entry_tail, 0,
-            commas_between(ListField::Address, ListField::Phone), pass.options.boss_flags);
+        capture_fields(*found->entry_tail, 0, commas_between(ListField::Address, ListField::Phone),
+            pass.options.boss_flags);
     else
         pass.options.boss_flags.present = false;
 }

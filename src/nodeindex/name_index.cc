@@ -23,8 +23,7 @@ size_t rounded_to_blocks(size_t size)
 }
 
 // Appends to `blocks` without letting a failed allocation escape.
-template<typename Item>
-bool append(std::vector<Item>& blocks, Item item)
+template <typename Item> bool append(std::vector<Item>& blocks, Item item)
 {
     try {
         blocks.push_back(std::move(item));
@@ -51,7 +50,8 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
             return std::nullopt;
         m_text_used = 0;
     }
-    auto offset = static_cast<uint32_t>(((m_text_blocks.size() - 1) << text_block_bits) | m_text_used);
+    auto offset
+        = static_cast<uint32_t>(((m_text_blocks.size() - 1) << text_block_bits) | m_text_used);
     if (!text.empty())
         std::memcpy(m_text_blocks.back().get() + m_text_used, text.data(), text.size());
     m_text_used += size;
@@ -117,8 +117,7 @@ StoreResult NameIndex::finish()
     return StoreResult::Stored;
 }
 
-std::optional<std::string_view> NameIndex::find(
-    Table const& table, int32_t net, int32_t node) const
+std::optional<std::string_view> NameIndex::find(Table const& table, int32_t net, int32_t node) const
 {
     assert(table.sorted && "the index is looked up before it was finished");
     // The first entry not below the key is in the first segment whose last
@@ -138,8 +137,8 @@ std::optional<std::string_view> NameIndex::find(
         });
     if (found == end || found->net != net || found->node != node)
         return std::nullopt;
-    char const* text
-        = m_text_blocks[found->offset >> text_block_bits].get() + (found->offset & (text_block_size - 1));
+    char const* text = m_text_blocks[found->offset >> text_block_bits].get()
+        + (found->offset & (text_block_size - 1));
     return std::string_view(text, found->length);
 }
 

@@ -92,7 +92,8 @@ ScanResult scan_nodelist_lines(
     return result;
 }
 
-ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Console& console)
+ScanResult scan_nodelist(
+    std::string const& path, int32_t region, NameIndex& index, Console& console)
 {
     FileSource file(open_for_reading(path));
     if (!file.is_open()) {

@@ -14,7 +14,8 @@ enum class ScanResult { Read, CannotRead, OutOfMemory };
 // and node lines of that region in `index` and finishes it. CannotRead when
 // the file can't be opened or the region is missing (with a message);
 // OutOfMemory when the heap ran out (what was stored before stays).
-ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Console& console);
+ScanResult scan_nodelist(
+    std::string const& path, int32_t region, NameIndex& index, Console& console);
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(

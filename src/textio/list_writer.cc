@@ -21,7 +21,8 @@ ListWriter::~ListWriter() { assert(m_closed && "a list writer went without being
 
 void ListWriter::send_buffer()
 {
-    if (m_used > 0 && !m_failed && m_sink.write_block({ m_buffer.data(), m_used }) != WriteResult::Written)
+    if (m_used > 0 && !m_failed
+        && m_sink.write_block({ m_buffer.data(), m_used }) != WriteResult::Written)
         m_failed = true;
     m_used = 0;
 }

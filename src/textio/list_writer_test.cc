@@ -19,43 +19,48 @@ struct TextCase {
     std::string stored;
 };
 
-TEST(ListWriterTest, WriteStoresEachLineFeedAsCarriageReturnLineFeed)
+TEST(ListWriterTest, WriteCopiesBytesAsTheyAre)
 {
     TextCase const cases[] = {
         { "", "" },
         { "abc", "abc" },
-        { "a\nb", "a\r\nb" },
-        { "\n\n", "\r\n\r\n" },
-        { "x\r\n", "x\r\r\n" },
-        { "\r", "\r" },
-        { "\x1a\0\x80\xff\n"s, "\x1a\0\x80\xff\r\n"s },
+        { "a\nb", "a\nb" },
+        { "x\r\n", "x\r\n" },
+        { "\x1a\0\x80\xff\n"s, "\x1a\0\x80\xff\n"s },
     };
     for (TextCase const& text_case : cases) {
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write(text_case.text);
-        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Written);
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
 }
 
-TEST(ListWriterTest, WriteLineAddsALineEndOnlyWhenMissing)
+TEST(ListWriterTest, WriteLineEndsTheLineWithCarriageReturnLineFeed)
 {
     TextCase const cases[] = {
         { "abc", "abc\r\n" },
-        { "abc\n", "abc\r\n" },
         { "", "\r\n" },
-        { "\n", "\r\n" },
-        { "a\nb", "a\r\nb\r\n" },
-        { "abc\n\n", "abc\r\n\r\n" },
+        { "a,b\0"s, "a,b\0\r\n"s },
     };
     for (TextCase const& text_case : cases) {
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write_line(text_case.text);
-        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Written);
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
+}
+
+TEST(ListWriterTest, WriterDestroyedUnclosedIsCaughtInDebugBuilds)
+{
+    EXPECT_DEBUG_DEATH(
+        {
+            ListWriter writer;
+            writer.write_line("Point,1,Town");
+        },
+        "without being closed");
 }
 
 TEST(ListWriterTest, WriteNumber)
@@ -66,32 +71,28 @@ TEST(ListWriterTest, WriteNumber)
         writer.write_number(value);
         writer.write(" ");
     }
-    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(writer.close(), WriteResult::Written);
     EXPECT_EQ(writer.captured(), "0 7 -5 2147483647 -2147483648 -9223372036854775808 ");
 }
 
-// A long text of many lines and the same text with CR LF line ends.
-std::pair<std::string, std::string> long_text()
+// A long text of many lines.
+std::string long_text()
 {
     std::string text;
-    std::string stored;
-    for (int index = 0; index < 20000; ++index) {
-        std::string line = "Point," + std::to_string(index) + ",Town,Sysop";
-        text += line + "\n";
-        stored += line + "\r\n";
-    }
-    return { text, stored };
+    for (int index = 0; index < 20000; ++index)
+        text += "Point," + std::to_string(index) + ",Town,Sysop\r\n";
+    return text;
 }
 
 TEST(ListWriterTest, TextLargerThanTheBufferInMemory)
 {
-    auto const [text, stored] = long_text();
+    std::string const text = long_text();
     ListWriter writer;
-    // Pieces of odd sizes, so that a CR LF pair straddles the buffer end.
+    // Pieces of odd sizes, so that they straddle the buffer end.
     for (size_t position = 0; position < text.size(); position += 997)
         writer.write(std::string_view(text).substr(position, 997));
-    EXPECT_TRUE(writer.close());
-    EXPECT_EQ(writer.captured(), stored);
+    EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_EQ(writer.captured(), text);
 }
 
 class TempPath {
@@ -119,19 +120,19 @@ private:
 
 TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
 {
-    auto const [text, stored] = long_text();
-    ASSERT_GT(stored.size(), 4 * 4096u);
+    std::string const text = long_text();
+    ASSERT_GT(text.size(), 4 * 4096u);
     for (size_t buffer_size : { size_t { 0 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         TempPath const file;
         std::vector<char> buffer(buffer_size);
-        FileHandle handle = open_for_writing(file.path());
-        ASSERT_TRUE(handle);
-        ListWriter writer(std::move(handle), buffer);
+        FileSink sink(open_for_writing(file.path()));
+        ASSERT_TRUE(sink.is_open());
+        ListWriter writer(sink, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
-        EXPECT_TRUE(writer.close());
-        EXPECT_EQ(file.content(), stored);
+        EXPECT_EQ(writer.close(), WriteResult::Written);
+        EXPECT_EQ(file.content(), text);
     }
 }
 
@@ -139,9 +140,10 @@ TEST(ListWriterTest, OpeningForWritingEmptiesAnExistingFile)
 {
     TempPath const file;
     std::ofstream(file.path(), std::ios::binary) << "old content that is longer\n";
-    ListWriter writer(open_for_writing(file.path()), {});
+    FileSink sink(open_for_writing(file.path()));
+    ListWriter writer(sink, {});
     writer.write_line("new");
-    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(writer.close(), WriteResult::Written);
     EXPECT_EQ(file.content(), "new\r\n");
 }
 
@@ -151,17 +153,19 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         GTEST_SKIP() << "no /dev/full on this host";
     {
         SCOPED_TRACE("text that stays in the buffer until close");
-        ListWriter writer(open_for_writing("/dev/full"), {});
+        FileSink sink(open_for_writing("/dev/full"));
+        ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
-        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Failed);
         EXPECT_TRUE(writer.failed());
     }
     {
         SCOPED_TRACE("text larger than the buffer");
-        ListWriter writer(open_for_writing("/dev/full"), {});
-        writer.write(long_text().first);
+        FileSink sink(open_for_writing("/dev/full"));
+        ListWriter writer(sink, {});
+        writer.write(long_text());
         EXPECT_TRUE(writer.failed());
-        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Failed);
     }
 }
 
