@@ -9,7 +9,10 @@
 include(GNUInstallDirs)
 
 get_filename_component(VORLAN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(VORLAN_MAN_PAGE "${VORLAN_SOURCE_ROOT}/doc/vorlan.1")
+# The manual page names the project version; it is written into the build
+# tree from its template.
+set(VORLAN_MAN_PAGE "${PROJECT_BINARY_DIR}/doc/vorlan.1")
+configure_file("${VORLAN_SOURCE_ROOT}/doc/vorlan.1.in" "${VORLAN_MAN_PAGE}" @ONLY)
 
 install(TARGETS vorlan
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -115,12 +118,13 @@ if(BUILD_TESTING)
   add_test(NAME debian_package
     COMMAND sh "${VORLAN_PACKAGE_TESTS}/package_test.sh"
             "${CMAKE_BINARY_DIR}" "${VORLAN_SOURCE_ROOT}" "${PROJECT_VERSION}"
-            "${CMAKE_CPACK_COMMAND}")
+            "${VORLAN_MAN_PAGE}" "${CMAKE_CPACK_COMMAND}")
 
   # cmake --install puts the binary and the manual page under the prefix.
   add_test(NAME cmake_install
     COMMAND sh "${VORLAN_PACKAGE_TESTS}/install_test.sh"
-            "${CMAKE_BINARY_DIR}" "${VORLAN_SOURCE_ROOT}" "${CMAKE_COMMAND}")
+            "${CMAKE_BINARY_DIR}" "${VORLAN_SOURCE_ROOT}" "${VORLAN_MAN_PAGE}"
+            "${CMAKE_COMMAND}")
 
   # Both run the install rules of the build tree (cmake --install writes its
   # install_manifest.txt there): one at a time.

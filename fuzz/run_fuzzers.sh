@@ -5,6 +5,9 @@
 #
 #   fuzz/run_fuzzers.sh [SECONDS] [TARGET...]
 #
+# Without TARGET it runs every target that fuzz/CMakeLists.txt lists (the
+# build writes them to fuzz/targets.txt in the build directory).
+#
 # Environment:
 #   VORLAN_FUZZ_BUILD       build directory (default build-fuzz in the work tree)
 #   VORLAN_FUZZ_SKIP_BUILD  1: use the targets already built there
@@ -12,12 +15,6 @@ set -euo pipefail
 
 seconds=${1:-30}
 [[ $# -gt 0 ]] && shift
-all_targets=(fuzz_number_reader fuzz_line_reader fuzz_nodelist_scan fuzz_convert)
-if [[ $# -gt 0 ]]; then
-    targets=("$@")
-else
-    targets=("${all_targets[@]}")
-fi
 if ! [[ $seconds =~ ^[0-9]+$ ]] || [[ $seconds -eq 0 ]]; then
     echo "usage: $0 [SECONDS] [TARGET...]" >&2
     exit 2
@@ -40,10 +37,7 @@ fuzzer_toolchain_works() {
 }
 
 if ! fuzzer_toolchain_works; then
-    echo "Installing clang and the fuzzer runtime..."
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y --no-install-recommends clang libclang-rt-14-dev
+    "$root/scripts/ensure-packages" clang libclang-rt-14-dev
     fuzzer_toolchain_works || { echo "clang++ still cannot link a fuzzer" >&2; exit 1; }
 fi
 
@@ -53,7 +47,17 @@ if [[ ${VORLAN_FUZZ_SKIP_BUILD:-0} != 1 ]]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVORLAN_FUZZ=ON -DVORLAN_SANITIZE=ON \
         -DBUILD_TESTING=OFF
+fi
+target_list=$build/fuzz/targets.txt
+[[ -r $target_list ]] || { echo "no fuzz build in $build (no $target_list)" >&2; exit 2; }
+mapfile -t all_targets < "$target_list"
+if [[ ${VORLAN_FUZZ_SKIP_BUILD:-0} != 1 ]]; then
     cmake --build "$build" --parallel "$(nproc)" --target "${all_targets[@]}"
+fi
+if [[ $# -gt 0 ]]; then
+    targets=("$@")
+else
+    targets=("${all_targets[@]}")
 fi
 
 failed=()

@@ -1,6 +1,7 @@
 #include "convert/convert.h"
 
 #include "textio/number_reader.h"
+#include "version.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view version_text = "Vorlan v1.11";
 inline constexpr std::string_view generated_by_credit = "(3d to 4d pointlist converter)";
 
 struct ConvertFlags {

@@ -1,12 +1,12 @@
 #include "nodeindex/nodelist_scan.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -289,21 +289,15 @@ TEST_F(NodelistScanTest, CtrlZEndsTheRegion)
 
 class ScanFileTest : public testing::Test {
 protected:
-    ScanFileTest()
-        : m_path(std::filesystem::temp_directory_path()
-            / ("vorlan_nodelist_" + std::to_string(getpid()) + ".123"))
+    // Writes `content` as the nodelist and gives its path.
+    std::string write_list(std::string const& content)
     {
-    }
-    ~ScanFileTest() override { std::filesystem::remove(m_path); }
-
-    std::string write_file(std::string const& content)
-    {
-        std::ofstream stream(m_path, std::ios::binary);
-        stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+        write_file(m_path, content);
         return m_path.string();
     }
 
-    std::filesystem::path m_path;
+    ScopedTempDir m_directory;
+    std::filesystem::path m_path = m_directory / "NODELIST.123";
     NameIndex index;
     Console console = Console::captured();
 };
@@ -318,7 +312,7 @@ TEST_F(ScanFileTest, MissingFile)
 
 TEST_F(ScanFileTest, RegionMissingFromTheFile)
 {
-    std::string const path = write_file("Region,20,Other\r\nHost,200,Net\r\n");
+    std::string const path = write_list("Region,20,Other\r\nHost,200,Net\r\n");
     EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::CannotRead);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
     EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in " + path + "\n");
@@ -338,7 +332,7 @@ TEST_F(ScanFileTest, ScansALargeFile)
         }
     }
     content += "Region,25,Next\r\nHost,999,Not wanted\r\n";
-    std::string const path = write_file(content);
+    std::string const path = write_list(content);
 
     EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::Read);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");

@@ -1,12 +1,13 @@
 #include "run/newest_file.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -255,26 +256,10 @@ TEST(PickNewestTest, Cases)
 
 class FindNewestFileTest : public UtcTest {
 protected:
-    void SetUp() override
-    {
-        UtcTest::SetUp();
-        m_directory = fs::temp_directory_path()
-            / ("vorlan_newest_" + std::to_string(getpid()) + "_"
-                + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_directory);
-        fs::create_directories(m_directory);
-    }
-
-    void TearDown() override
-    {
-        fs::remove_all(m_directory);
-        UtcTest::TearDown();
-    }
-
     void make_file(std::string const& name, sys_seconds last_write)
     {
         fs::path const path = m_directory / name;
-        std::ofstream(path, std::ios::binary) << "content of " << name << "\n";
+        write_file(path, "content of " + name + "\n");
         fs::last_write_time(path, file_clock::from_sys(last_write));
     }
 
@@ -283,7 +268,7 @@ protected:
         return (m_directory / name_pattern).string();
     }
 
-    fs::path m_directory;
+    ScopedTempDir m_directory;
 };
 
 TEST_F(FindNewestFileTest, NewestNumericMatchWins)
@@ -370,7 +355,7 @@ TEST_F(FindNewestFileTest, PatternWithoutDirectorySearchesTheCurrentOne)
     make_file("POINTS.1", at(2024, 1, 1));
     make_file("POINTS.2", at(2023, 1, 1));
     fs::path const previous = fs::current_path();
-    fs::current_path(m_directory);
+    fs::current_path(m_directory.path());
     auto const found = find_newest_file("POINTS.*");
     fs::current_path(previous);
     EXPECT_EQ(found, "POINTS.1");

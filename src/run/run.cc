@@ -4,6 +4,7 @@
 #include "nodeindex/nodelist_scan.h"
 #include "run/newest_file.h"
 #include "textio/number_reader.h"
+#include "version.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,11 +1,10 @@
 #include "textio/line_reader.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,26 +30,6 @@ std::string warning(unsigned line_number, std::string const& name)
     return "WARNING: line " + std::to_string(line_number) + " of " + name
         + " cut after 1024 characters\n";
 }
-
-class TempFile {
-public:
-    explicit TempFile(std::string const& content)
-    {
-        static int counter = 0;
-        m_path = std::filesystem::temp_directory_path()
-            / ("vorlan_line_reader_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
-        std::ofstream stream(m_path, std::ios::binary);
-        stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    ~TempFile() { std::filesystem::remove(m_path); }
-    TempFile(TempFile const&) = delete;
-    TempFile& operator=(TempFile const&) = delete;
-
-    std::string path() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 struct LinesCase {
     std::string text;
@@ -200,13 +179,15 @@ TEST(LineReaderTest, LinesCrossTheBufferBoundaryInMemory)
 TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
 {
     MixedText const mixed = mixed_text("POINTS.002");
-    TempFile const file(mixed.text);
+    ScopedTempDir const directory;
+    std::string const path = (directory / "POINTS.002").string();
+    write_file(path, mixed.text);
     ASSERT_GT(mixed.text.size(), 5 * 4096u);
     for (size_t buffer_size : { size_t { 0 }, size_t { 100 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         std::vector<char> buffer(buffer_size);
         Console console = Console::captured();
-        FileSource source(open_for_reading(file.path()));
+        FileSource source(open_for_reading(path));
         ASSERT_TRUE(source.is_open());
         LineReader reader(source, buffer, "POINTS.002", console);
         EXPECT_EQ(read_all(reader), mixed.lines);
@@ -216,11 +197,12 @@ TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
 
 TEST(LineReaderTest, CtrlZInAFileEndsTheText)
 {
-    TempFile const file("one\r\ntwo\r\n\x1a"
-                        "three\r\n"s);
+    ScopedTempDir const directory;
+    std::string const path = (directory / "POINTS.003").string();
+    write_file(path, "one\r\ntwo\r\n\x1athree\r\n"s);
     Console console = Console::captured();
     std::vector<char> buffer(4096);
-    FileSource source(open_for_reading(file.path()));
+    FileSource source(open_for_reading(path));
     LineReader reader(source, buffer, "POINTS.003", console);
     EXPECT_EQ(read_all(reader), (std::vector<std::string> { "one", "two" }));
 }

@@ -1,13 +1,12 @@
 #include "textio/list_writer.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,56 +94,35 @@ TEST(ListWriterTest, TextLargerThanTheBufferInMemory)
     EXPECT_EQ(writer.captured(), text);
 }
 
-class TempPath {
-public:
-    TempPath()
-        : m_path(std::filesystem::temp_directory_path()
-            / ("vorlan_list_writer_" + std::to_string(getpid())))
-    {
-    }
-    ~TempPath() { std::filesystem::remove(m_path); }
-    TempPath(TempPath const&) = delete;
-    TempPath& operator=(TempPath const&) = delete;
-
-    std::string path() const { return m_path.string(); }
-
-    std::string content() const
-    {
-        std::ifstream stream(m_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), {});
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
 {
     std::string const text = long_text();
     ASSERT_GT(text.size(), 4 * 4096u);
     for (size_t buffer_size : { size_t { 0 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
-        TempPath const file;
+        ScopedTempDir const directory;
+        std::filesystem::path const path = directory / "out.4d";
         std::vector<char> buffer(buffer_size);
-        FileSink sink(open_for_writing(file.path()));
+        FileSink sink(open_for_writing(path.string()));
         ASSERT_TRUE(sink.is_open());
         ListWriter writer(sink, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
         EXPECT_EQ(writer.close(), WriteResult::Written);
-        EXPECT_EQ(file.content(), text);
+        EXPECT_EQ(read_file(path), text);
     }
 }
 
 TEST(ListWriterTest, OpeningForWritingEmptiesAnExistingFile)
 {
-    TempPath const file;
-    std::ofstream(file.path(), std::ios::binary) << "old content that is longer\n";
-    FileSink sink(open_for_writing(file.path()));
+    ScopedTempDir const directory;
+    std::filesystem::path const path = directory / "out.4d";
+    write_file(path, "old content that is longer\n");
+    FileSink sink(open_for_writing(path.string()));
     ListWriter writer(sink, {});
     writer.write_line("new");
     EXPECT_EQ(writer.close(), WriteResult::Written);
-    EXPECT_EQ(file.content(), "new\r\n");
+    EXPECT_EQ(read_file(path), "new\r\n");
 }
 
 TEST(ListWriterTest, CloseReportsAFailedWrite)

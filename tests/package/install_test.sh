@@ -2,12 +2,15 @@
 # Installs the build with cmake --install into a scratch prefix, checks what
 # lands there and runs the installed binary on the sample lists.
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR [CMAKE]
+#   install_test.sh BUILD_DIR SOURCE_DIR PAGE [CMAKE]
+#
+# PAGE is the manual page the build wrote from doc/vorlan.1.in.
 set -u
 
 build=$1
 source=$2
-cmake=${3:-cmake}
+page=$3
+cmake=${4:-cmake}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-install.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -31,8 +34,8 @@ if ! cmp -s "$scratch/files" "$scratch/expected"; then
     diff "$scratch/expected" "$scratch/files" >&2
 fi
 [ -x "$prefix/bin/vorlan" ] || { echo "FAIL: no executable bin/vorlan under the prefix" >&2; exit 1; }
-cmp -s "$prefix/share/man/man1/vorlan.1" "$source/doc/vorlan.1" ||
-    fail "the installed manual page differs from doc/vorlan.1"
+cmp -s "$prefix/share/man/man1/vorlan.1" "$page" ||
+    fail "the installed manual page differs from $page"
 
 sample_lists "$source" || { echo "FAIL: no sample lists in $source/examples" >&2; exit 1; }
 mkdir "$scratch/run"

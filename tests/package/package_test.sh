@@ -3,8 +3,9 @@
 # file list, unpacks it into a scratch root and runs the unpacked binary on
 # the sample lists.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR VERSION [CPACK]
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION PAGE [CPACK]
 #
+# PAGE is the manual page the build wrote from doc/vorlan.1.in.
 # The package is built into the scratch directory (cpack -B), so the build
 # tree gets no package files. The scratch directory is removed at the end.
 set -u
@@ -12,7 +13,8 @@ set -u
 build=$1
 source=$2
 version=$3
-cpack=${4:-cpack}
+page=$4
+cpack=${5:-cpack}
 
 for tool in "$cpack" dpkg-deb dpkg gzip; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed" >&2; exit 1; }
@@ -79,8 +81,8 @@ grep -q '^-rw-r--r-- root/root .* \./usr/share/man/man1/vorlan\.1\.gz$' "$scratc
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed" >&2; exit 1; }
 [ -x "$root/usr/bin/vorlan" ] || { echo "FAIL: no executable usr/bin/vorlan in the unpacked package" >&2; exit 1; }
-if ! gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" | cmp -s - "$source/doc/vorlan.1"; then
-    fail "the packed manual page differs from doc/vorlan.1"
+if ! gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" | cmp -s - "$page"; then
+    fail "the packed manual page differs from $page"
 fi
 
 # --- run the unpacked binary ----------------------------------------------------

@@ -1,0 +1,122 @@
+#include "end_to_end.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// VORLAN_TEST_WRAPPER puts a command such as valgrind in front of every run.
+std::vector<std::string> wrapper_command()
+{
+    std::vector<std::string> words;
+    char const* wrapper = std::getenv("VORLAN_TEST_WRAPPER");
+    std::istringstream stream(wrapper ? wrapper : "");
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+}
+
+std::string plain_run_console(
+    std::string const& input, std::string const& output, std::string const& announcements)
+{
+    return banner + "Input.....: " + input + "\nOutput....: " + output
+        + "\n\nProcessing pointlist...\n" + announcements + "\nFinished.\n";
+}
+
+std::string nodelist_run_console(std::string const& nodelist, std::string const& region,
+    std::string const& announcements, std::string const& closing)
+{
+    return banner + "Input.....: points.001\nOutput....: out.4d\nNodelist..: " + nodelist
+        + "\nRegion....: " + region
+        + "\n\nProcessing nodelist to get the nodes' names...\n\nProcessing pointlist...\n"
+        + announcements + "\n" + closing + "Finished.\n";
+}
+
+bool runs_under_wrapper() { return !wrapper_command().empty(); }
+
+RunResult run_program(fs::path const& directory, std::vector<std::string> const& arguments,
+    std::vector<std::string> const& prefix, bool as_nobody)
+{
+    fs::path out_path = directory / ".stdout";
+    fs::path error_path = directory / ".stderr";
+    std::vector<std::string> command = prefix;
+    if (prefix.empty())
+        command = wrapper_command();
+    command.push_back(VORLAN_BINARY);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        // File modes don't stop root, so runs that need an unreadable file
+        // give up root first.
+        if (as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(error_path.c_str(), "wb", stderr))
+            _exit(126);
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    struct rusage usage { };
+    while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) { }
+    RunResult result;
+    result.peak_kilobytes = usage.ru_maxrss;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = read_file(out_path);
+    result.error = read_file(error_path);
+    fs::remove(out_path);
+    fs::remove(error_path);
+    return result;
+}
+
+std::unique_ptr<Run> run(std::vector<std::string> const& arguments, Files const& files)
+{
+    auto outcome = std::make_unique<Run>();
+    for (auto const& [name, content] : files)
+        write_file(outcome->directory.path() / name, content);
+    outcome->result = run_program(outcome->directory.path(), arguments);
+    for (auto const& entry : fs::recursive_directory_iterator(outcome->directory.path())) {
+        if (entry.is_regular_file())
+            outcome->files_after[fs::relative(entry.path(), outcome->directory.path()).string()]
+                = read_file(entry.path());
+    }
+    return outcome;
+}
+
+void assert_case(Case const& row)
+{
+    SCOPED_TRACE(row.name);
+    auto outcome = run(row.arguments, row.files);
+    EXPECT_EQ(outcome->result.out, row.out);
+    EXPECT_EQ(outcome->result.error, row.error);
+    EXPECT_EQ(outcome->result.status, row.status);
+    auto found = outcome->files_after.find(row.output_name);
+    if (row.output_file) {
+        ASSERT_NE(found, outcome->files_after.end()) << row.output_name << " was not written";
+        EXPECT_EQ(found->second, *row.output_file);
+    } else if (!row.files.contains(row.output_name)) {
+        EXPECT_EQ(found, outcome->files_after.end()) << row.output_name << " was written";
+    }
+    for (auto const& [name, content] : row.files) {
+        if (name != row.output_name) {
+            EXPECT_EQ(outcome->files_after[name], content) << name << " was changed";
+        }
+    }
+}
