@@ -137,6 +137,21 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
     }
 }
 
+// The reader hands out the kept part of a cut line where it stands: the
+// byte behind it, the first one skipped, stays as it was.
+TEST(LineReaderTest, CutLineLeavesTheBufferAsItWas)
+{
+    std::string const text = std::string(1024, 'a') + "BCD\nnext\n";
+    Console console = Console::captured();
+    LineReader reader(text, "POINTS.123", console);
+    std::span<char> line;
+    ASSERT_TRUE(reader.read_line(line));
+    ASSERT_EQ(line.size(), 1024u);
+    EXPECT_EQ(line.data()[1024], 'B');
+    ASSERT_TRUE(reader.read_line(line));
+    EXPECT_EQ(std::string(line.data(), line.size()), "next");
+}
+
 // A text of lines of many lengths, some longer than a line may be, some
 // with CR LF ends; gives the lines and warnings a reader should deliver.
 struct MixedText {
