@@ -1,4 +1,6 @@
+#include "run/interrupts.h"
 #include "run/run.h"
+#include "run/standard_streams.h"
 
 #include <cstdio>
 #include <new>
@@ -7,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    open_missing_standard_streams();
+    install_interrupt_handling();
     static char output_buffer[65536];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     int status;

@@ -237,6 +237,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags f
         else if (view_of(line).starts_with("Host"))
             handle_host(pass, line);
     }
-    output.write_line(";S End of 4d Pointnet");
+    if (!reader.read_failed())
+        output.write_line(";S End of 4d Pointnet");
     return { pass.options.differing_points };
 }

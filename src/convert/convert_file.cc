@@ -26,11 +26,15 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
         console.error("ERROR: Cannot open file " + input_path + " for input.\n");
         return 1;
     }
-    FileSink output_file(open_for_writing(output_path));
-    if (!output_file.is_open()) {
+    // Until it is committed, the output path keeps what it held.
+    OutputFile output_file;
+    if (output_file.open(output_path) != OutputOpenResult::Opened) {
         console.error("Cannot open file " + output_path + " for output.\n");
         return 1;
     }
+    if (output_file.route() == OutputRoute::InPlace)
+        console.error("WARNING: no temporary file can be made beside " + output_path
+            + ", so it is written in place\n");
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
@@ -43,9 +47,16 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
     announce_options(options, console);
 
     LineReader reader(input, span_of(input_buffer, read_buffer_size), input_path, console);
-    ListWriter output(output_file, span_of(output_buffer, write_buffer_size));
+    OutputSink sink(output_file);
+    ListWriter output(sink, span_of(output_buffer, write_buffer_size));
     PassSummary summary = convert_lines(reader, output, flags, index, console);
-    if (output.close() != WriteResult::Written) {
+    if (reader.read_failed()) {
+        output.abandon();
+        report_read_error(reader, input_path, console);
+        return 1;
+    }
+    if (output.close() != WriteResult::Written
+        || output_file.commit() != OutputCommitResult::Committed) {
         console.error("ERROR: Cannot write file " + output_path + ".\n");
         return 1;
     }

@@ -80,6 +80,11 @@ ScanResult scan_nodelist_lines(
             found = current_region == region;
         }
     }
+    if (reader.read_failed()) {
+        report_read_error(reader, path, console);
+        index.finish();
+        return ScanResult::CannotRead;
+    }
     if (!found) {
         console.error("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path) + "\n");
@@ -89,6 +94,10 @@ ScanResult scan_nodelist_lines(
     ScanResult result = read_region(reader, region, index);
     if (index.finish() != StoreResult::Stored)
         return ScanResult::OutOfMemory;
+    if (result == ScanResult::Read && reader.read_failed()) {
+        report_read_error(reader, path, console);
+        return ScanResult::CannotRead;
+    }
     return result;
 }
 

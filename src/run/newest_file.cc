@@ -1,8 +1,9 @@
 #include "run/newest_file.h"
 
+#include "run/directory_listing.h"
+#include "run/local_time.h"
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -65,20 +66,23 @@ bool matches_wildcard(std::string_view pattern, std::string_view name)
     return pattern_index == pattern.size();
 }
 
-FileStamp stamp_of(std::time_t last_write)
+FileStamp stamp_of(int64_t last_write_seconds)
 {
-    std::tm local {};
-    bool converted = localtime_r(&last_write, &local) != nullptr;
-    int year = converted ? local.tm_year + 1900 : 1980;
-    if (!converted || year < 1980)
-        return { static_cast<uint16_t>((1 << 5) | 1), 0 };
-    if (year > 2107)
-        return { static_cast<uint16_t>((127 << 9) | (12 << 5) | 31),
-            static_cast<uint16_t>((23 << 11) | (59 << 5) | 29) };
-    int seconds = std::min(local.tm_sec, 59);
+    constexpr FileStamp earliest { static_cast<uint16_t>((1 << 5) | 1), 0 };
+    constexpr FileStamp latest { static_cast<uint16_t>((127 << 9) | (12 << 5) | 31),
+        static_cast<uint16_t>((23 << 11) | (59 << 5) | 29) };
+    auto local = local_time_of(last_write_seconds);
+    if (!local)
+        return last_write_seconds < 0 ? earliest : latest;
+    if (local->year < 1980)
+        return earliest;
+    if (local->year > 2107)
+        return latest;
+    int year = static_cast<int>(local->year);
+    int seconds = std::min(local->second, 59);
     return {
-        static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday),
-        static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2)),
+        static_cast<uint16_t>(((year - 1980) << 9) | (local->month << 5) | local->day),
+        static_cast<uint16_t>((local->hour << 11) | (local->minute << 5) | (seconds / 2)),
     };
 }
 
@@ -103,31 +107,18 @@ std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entrie
 
 std::optional<std::string> find_newest_file(std::string_view pattern)
 {
-    namespace fs = std::filesystem;
     std::string directory = directory_prefix(pattern);
     std::string_view name_pattern = pattern.substr(directory.size());
 
-    std::vector<DirectoryEntry> entries;
-    std::error_code error;
-    fs::directory_iterator iterator(directory.empty() ? fs::path(".") : fs::path(directory), error);
-    if (error)
+    std::vector<ListedFile> files;
+    if (list_plain_files(directory, files) != ListingResult::Listed)
         return std::nullopt;
-    for (fs::directory_iterator end; iterator != end; iterator.increment(error)) {
-        if (error)
-            break;
-        std::string name = iterator->path().filename().string();
-        if (name.empty() || name.front() == '.' || !matches_wildcard(name_pattern, name))
+    std::vector<DirectoryEntry> entries;
+    for (auto& file : files) {
+        if (file.name.empty() || file.name.front() == '.'
+            || !matches_wildcard(name_pattern, file.name))
             continue;
-        std::error_code status_error;
-        if (!iterator->is_regular_file(status_error) || status_error)
-            continue;
-        auto last_write = fs::last_write_time(iterator->path(), status_error);
-        if (status_error)
-            continue;
-        auto system_time = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(last_write));
-        entries.push_back(
-            { std::move(name), stamp_of(std::chrono::system_clock::to_time_t(system_time)) });
+        entries.push_back({ std::move(file.name), stamp_of(file.last_write_seconds) });
     }
     std::sort(entries.begin(), entries.end(),
         [](DirectoryEntry const& left, DirectoryEntry const& right) {

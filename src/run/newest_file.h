@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +26,10 @@ struct FileStamp {
     uint16_t time { 0 };
 };
 
-FileStamp stamp_of(std::time_t last_write);
+// The stamp of a last write given in seconds since 1970-01-01 00:00:00 UTC,
+// in local time; before 1980 counts as 1980-01-01 00:00:00, after 2107 as
+// 2107-12-31 23:59:58.
+FileStamp stamp_of(int64_t last_write_seconds);
 
 struct DirectoryEntry {
     std::string name;

@@ -190,6 +190,14 @@ TEST_F(StampOfTest, Cases)
         { time_of(at(2107, 6, 1, 12)), packed(2107, 6, 1, 12, 0, 0) },
         { time_of(at(2108, 1, 1)), latest },
         { time_of(at(2500, 7, 4, 1, 2, 3)), latest },
+        // What some network shares show for a file without a date, and dates
+        // beyond the 64-bit nanosecond clock.
+        { time_of(at(1601, 1, 1)), earliest },
+        { time_of(at(1677, 9, 21)), earliest },
+        { time_of(at(2262, 4, 12)), latest },
+        { time_of(at(2300, 1, 1)), latest },
+        { -11644473600 * 1000, earliest },
+        { 10413792000 * 1000, latest },
     };
     for (StampCase const& stamp_case : cases) {
         SCOPED_TRACE("time " + std::to_string(stamp_case.when));

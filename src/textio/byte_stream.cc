@@ -1,6 +1,7 @@
 #include "textio/byte_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 FileSource::FileSource(FileHandle file)
@@ -14,8 +15,13 @@ BlockRead FileSource::read_block(std::span<char> into)
 {
     if (!m_file)
         return { 0, SourceState::Ended };
+    errno = 0;
     size_t count = std::fread(into.data(), 1, into.size(), m_file.get());
-    return { count, count < into.size() ? SourceState::Ended : SourceState::More };
+    if (count == into.size())
+        return { count, SourceState::More };
+    if (std::ferror(m_file.get()))
+        return { count, SourceState::Failed, errno != 0 ? errno : EIO };
+    return { count, SourceState::Ended };
 }
 
 BlockRead TextSource::read_block(std::span<char> into)
@@ -27,27 +33,12 @@ BlockRead TextSource::read_block(std::span<char> into)
     return { count, m_text.empty() ? SourceState::Ended : SourceState::More };
 }
 
-FileSink::FileSink(FileHandle file)
-    : m_file(std::move(file))
+WriteResult OutputSink::write_block(std::string_view bytes)
 {
-    if (m_file)
-        std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
-}
-
-WriteResult FileSink::write_block(std::string_view bytes)
-{
-    if (!m_file || std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
+    if (m_file.write(std::span<char const>(bytes.data(), bytes.size()))
+        != OutputWriteResult::Written)
         return WriteResult::Failed;
     return WriteResult::Written;
-}
-
-WriteResult FileSink::finish()
-{
-    if (!m_file)
-        return WriteResult::Failed;
-    bool flushed = std::fflush(m_file.get()) == 0;
-    bool closed = std::fclose(m_file.release()) == 0;
-    return flushed && closed ? WriteResult::Written : WriteResult::Failed;
 }
 
 WriteResult TextSink::write_block(std::string_view bytes)
@@ -59,9 +50,4 @@ WriteResult TextSink::write_block(std::string_view bytes)
 FileHandle open_for_reading(std::string const& path)
 {
     return FileHandle(std::fopen(path.c_str(), "rb"));
-}
-
-FileHandle open_for_writing(std::string const& path)
-{
-    return FileHandle(std::fopen(path.c_str(), "wb"));
 }

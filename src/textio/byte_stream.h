@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textio/file_handle.h"
+#include "textio/output_file.h"
 
 #include <span>
 #include <string>
@@ -10,18 +11,20 @@
 // block interfaces, so that the line layer does not care whether a file or a
 // text in memory is behind them.
 
-enum class SourceState { More, Ended };
+enum class SourceState { More, Ended, Failed };
 
 struct BlockRead {
     size_t count { 0 };
     SourceState state { SourceState::More };
+    // With Failed: the system's error number.
+    int error_number { 0 };
 };
 
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
     // Puts the next bytes at the start of `into`: as many as fit, fewer only
-    // when the source ends (or can't be read any further).
+    // when the source ends or fails.
     virtual BlockRead read_block(std::span<char> into) = 0;
 };
 
@@ -57,15 +60,18 @@ public:
     virtual WriteResult finish() = 0;
 };
 
-class FileSink final : public ByteSink {
+// Writes to an output file; committing it is left to its owner.
+class OutputSink final : public ByteSink {
 public:
-    explicit FileSink(FileHandle file);
-    bool is_open() const { return m_file != nullptr; }
+    explicit OutputSink(OutputFile& file)
+        : m_file(file)
+    {
+    }
     WriteResult write_block(std::string_view bytes) override;
-    WriteResult finish() override;
+    WriteResult finish() override { return WriteResult::Written; }
 
 private:
-    FileHandle m_file;
+    OutputFile& m_file;
 };
 
 class TextSink final : public ByteSink {
@@ -80,5 +86,3 @@ private:
 
 // Opens a list file for reading, or gives none.
 FileHandle open_for_reading(std::string const& path);
-// Creates or empties a list file for writing, or gives none.
-FileHandle open_for_writing(std::string const& path);

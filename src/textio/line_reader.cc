@@ -60,8 +60,10 @@ bool LineReader::refill()
     char* start = m_buffer.data() + m_end;
     BlockRead read = m_source.read_block(m_buffer.subspan(m_end));
     size_t count = read.count;
-    if (read.state == SourceState::Ended)
+    if (read.state != SourceState::More)
         m_source_ended = true;
+    if (read.state == SourceState::Failed)
+        m_read_error = read.error_number;
     if (char* stop = static_cast<char*>(std::memchr(start, ctrl_z, count))) {
         count = static_cast<size_t>(stop - start);
         m_source_ended = true;
@@ -136,4 +138,10 @@ bool LineReader::read_line(std::span<char>& line)
             return !line.empty();
         }
     }
+}
+
+void report_read_error(LineReader const& reader, std::string_view path, Console& console)
+{
+    console.error("ERROR: Cannot read file " + std::string(path) + ": "
+        + std::strerror(reader.read_error()) + "\n");
 }

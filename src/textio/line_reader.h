@@ -32,6 +32,11 @@ public:
     // The line may be edited in place (made shorter) until the next call.
     bool read_line(std::span<char>& line);
 
+    // Whether reading stopped at a read error rather than at the end of the
+    // text, and the system's error number for it.
+    bool read_failed() const { return m_read_error != 0; }
+    int read_error() const { return m_read_error; }
+
 private:
     bool refill();
     std::span<char> take_line(size_t content_length, size_t end_length);
@@ -45,7 +50,12 @@ private:
     size_t m_end { 0 };
     bool m_source_ended { false };
     bool m_skipping_rest { false };
+    int m_read_error { 0 };
     unsigned long m_line_number { 0 };
     std::string m_name;
     Console& m_console;
 };
+
+// Writes "ERROR: Cannot read file <path>: <reason>" for a reader whose
+// reading stopped at a read error.
+void report_read_error(LineReader const& reader, std::string_view path, Console& console);

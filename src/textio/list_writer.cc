@@ -54,3 +54,9 @@ WriteResult ListWriter::close()
         m_failed = true;
     return m_failed ? WriteResult::Failed : WriteResult::Written;
 }
+
+void ListWriter::abandon()
+{
+    m_used = 0;
+    m_closed = true;
+}

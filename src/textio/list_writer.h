@@ -44,6 +44,9 @@ public:
 
     // Sends what is buffered and closes the sink.
     [[nodiscard]] WriteResult close();
+    // Drops what is buffered and sends nothing more; the writer counts as
+    // closed.
+    void abandon();
     bool failed() const { return m_failed; }
     std::string const& captured() const { return m_own_text.text(); }
 

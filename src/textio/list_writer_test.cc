@@ -103,25 +103,31 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         ScopedTempDir const directory;
         std::filesystem::path const path = directory / "out.4d";
         std::vector<char> buffer(buffer_size);
-        FileSink sink(open_for_writing(path.string()));
-        ASSERT_TRUE(sink.is_open());
+        OutputFile output;
+        ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
+        OutputSink sink(output);
         ListWriter writer(sink, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
         EXPECT_EQ(writer.close(), WriteResult::Written);
+        ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
         EXPECT_EQ(read_file(path), text);
     }
 }
 
-TEST(ListWriterTest, OpeningForWritingEmptiesAnExistingFile)
+TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
 {
     ScopedTempDir const directory;
     std::filesystem::path const path = directory / "out.4d";
     write_file(path, "old content that is longer\n");
-    FileSink sink(open_for_writing(path.string()));
+    OutputFile output;
+    ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
+    OutputSink sink(output);
     ListWriter writer(sink, {});
     writer.write_line("new");
     EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_EQ(read_file(path), "old content that is longer\n");
+    ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
     EXPECT_EQ(read_file(path), "new\r\n");
 }
 
@@ -131,7 +137,9 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         GTEST_SKIP() << "no /dev/full on this host";
     {
         SCOPED_TRACE("text that stays in the buffer until close");
-        FileSink sink(open_for_writing("/dev/full"));
+        OutputFile output;
+        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
         EXPECT_EQ(writer.close(), WriteResult::Failed);
@@ -139,7 +147,9 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
     }
     {
         SCOPED_TRACE("text larger than the buffer");
-        FileSink sink(open_for_writing("/dev/full"));
+        OutputFile output;
+        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write(long_text());
         EXPECT_TRUE(writer.failed());

@@ -67,7 +67,7 @@ run() {
     expected=$1
     shift
     runs=$((runs + 1))
-    rm -f out.4d
+    rm -f out.4d 2>/dev/null
     "$binary" "$@" >"$scratch/stdout.$runs" 2>"$scratch/stderr.$runs"
     got=$?
     [ "$got" -eq "$expected" ] || fail "vorlan $*: exit status $got, expected $expected"
@@ -89,6 +89,21 @@ run 1 -I:points.001 -N:noregion.001 -O:out.4d
 run 1 -I:points.001 -O:no/such/directory/out.4d
 if [ -w /dev/full ]; then run 1 -I:points.001 -O:/dev/full; fi
 run 1 -I:points.001 -O:points.001
+# Read errors: every read of this file fails.
+if [ -r /proc/self/mem ]; then
+    ln -s /proc/self/mem mem.001
+    run 1 -I:mem.001 -O:out.4d
+    run 1 -I:points.001 -N:mem.001 -O:out.4d
+    rm mem.001
+fi
+# No temporary file can be made in a directory without write permission
+# (root is not stopped by file modes).
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir locked && cp points.001 locked/ && : >locked/out.4d && chmod a-w locked
+    cd locked || exit 1
+    run 0 -I:points.001 -O:out.4d
+    cd .. && chmod u+w locked
+fi
 run 0 -I:faulty.001 -N:nodelist.001 -C -P -O:out.4d
 run 0 -I:faulty.001 -U -O:out.4d
 run 0 -I:same.001 -U -O:out.4d

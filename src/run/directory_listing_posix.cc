@@ -1,0 +1,34 @@
+#include "run/directory_listing.h"
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+}
+
+ListingResult list_plain_files(std::string const& directory, std::vector<ListedFile>& files)
+{
+    std::string prefix = directory.empty() ? std::string("./") : directory;
+    if (prefix.back() != '/')
+        prefix += '/';
+    std::unique_ptr<DIR, DirectoryCloser> listing(opendir(prefix.c_str()));
+    if (!listing)
+        return ListingResult::CannotOpen;
+    std::string path;
+    while (dirent* entry = readdir(listing.get())) {
+        path.assign(prefix).append(entry->d_name);
+        // stat follows a link to the file it names; the stamp's seconds are
+        // read whole, for any date the file system holds.
+        struct stat status { };
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        files.push_back({ entry->d_name, static_cast<int64_t>(status.st_mtim.tv_sec) });
+    }
+    return ListingResult::Listed;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Sets up what the run does on signals: a broken pipe is ignored (a failed
+// console write must not end the run), and an interrupt, termination or
+// hang-up removes the file named by remove_on_interrupt() and then ends the
+// process as that signal would have.
+void install_interrupt_handling();
+
+// Names the file an interrupt removes; nullptr for none. The text must stay
+// valid until it is replaced. Interrupts are held back while a file is
+// created and named here (see hold_interrupts).
+void remove_on_interrupt(char const* path);
+
+// While one of these lives, interrupts wait, so that a file can be created
+// and named for removal as one step.
+class InterruptHold {
+public:
+    InterruptHold();
+    ~InterruptHold();
+    InterruptHold(InterruptHold const&) = delete;
+    InterruptHold& operator=(InterruptHold const&) = delete;
+
+private:
+    bool m_held { false };
+};

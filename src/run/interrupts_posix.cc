@@ -1,0 +1,67 @@
+#include "run/interrupts.h"
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// The one piece of global state: a signal handler can reach nothing else.
+std::atomic<char const*> file_to_remove { nullptr };
+
+constexpr int interrupt_signals[] = { SIGINT, SIGTERM, SIGHUP };
+
+void on_interrupt(int signal_number)
+{
+    if (char const* path = file_to_remove.load())
+        unlink(path);
+    // The handler was reset on entry, so this ends the process by the signal.
+    raise(signal_number);
+}
+
+sigset_t interrupt_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : interrupt_signals)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
+}
+
+void install_interrupt_handling()
+{
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction handler { };
+    handler.sa_handler = on_interrupt;
+    handler.sa_mask = interrupt_set();
+    handler.sa_flags = SA_RESETHAND | SA_NODEFER | SA_RESTART;
+    for (int signal_number : interrupt_signals) {
+        struct sigaction previous { };
+        // A signal that the starting process ignored stays ignored.
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal_number, &handler, nullptr);
+    }
+}
+
+void remove_on_interrupt(char const* path) { file_to_remove.store(path); }
+
+InterruptHold::InterruptHold()
+{
+    sigset_t set = interrupt_set();
+    m_held = sigprocmask(SIG_BLOCK, &set, nullptr) == 0;
+}
+
+InterruptHold::~InterruptHold()
+{
+    if (!m_held)
+        return;
+    sigset_t set = interrupt_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// How the list reaches its path.
+enum class OutputRoute {
+    // A new file beside the target, renamed over it once complete.
+    Temporary,
+    // The target itself, emptied and written (no temporary file could be
+    // made beside it).
+    InPlace,
+    // Not a regular file (a device, a pipe): written straight to it.
+    Direct,
+};
+
+enum class OutputOpenResult { Opened, CannotOpen };
+enum class OutputWriteResult { Written, Failed };
+enum class OutputCommitResult { Committed, Failed };
+
+// The output list file. Opened by one of the three routes; what is written
+// only replaces the target's content when commit() succeeds. One that is
+// neither committed nor abandoned is abandoned when destroyed, so the target
+// keeps what it held (on the temporary route).
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+
+    // Stays where it is: its temporary path is what an interrupt removes.
+    OutputFile(OutputFile const&) = delete;
+    OutputFile& operator=(OutputFile const&) = delete;
+
+    OutputOpenResult open(std::string const& path);
+
+    OutputOpenResult open_result() const { return m_open_result; }
+    OutputRoute route() const { return m_route; }
+    bool is_open() const { return m_handle != closed_handle; }
+
+    // The file being written on the temporary route; empty otherwise.
+    std::string const& temporary_path() const { return m_temporary_path; }
+
+    // Writes all of `data`.
+    OutputWriteResult write(std::span<char const> data);
+
+    // Makes the written text the target's content, safely on disk. On
+    // failure the temporary file is removed.
+    OutputCommitResult commit();
+
+    // Closes and, on the temporary route, removes the temporary file.
+    void abandon();
+
+private:
+    static constexpr intptr_t closed_handle = -1;
+
+    // A descriptor or a handle, whichever the platform uses.
+    intptr_t m_handle { closed_handle };
+    OutputOpenResult m_open_result { OutputOpenResult::CannotOpen };
+    OutputRoute m_route { OutputRoute::Temporary };
+    std::string m_target_path;
+    std::string m_temporary_path;
+};
+
+// The part every temporary file name carries behind the target's name, ahead
+// of six random letters and digits: "points.4d" is written as
+// "points.4d.vorlan-XXXXXX".
+inline constexpr char temporary_name_marker[] = ".vorlan-";

@@ -1,0 +1,148 @@
+#include "textio/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_directory = fs::temp_directory_path()
+            / ("vorlan_output_" + std::to_string(std::random_device {}()) + "_"
+                + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_directory);
+    }
+    void TearDown() override { fs::remove_all(m_directory); }
+
+    std::string target() const { return (m_directory / "out.4d").string(); }
+
+    void write_target(std::string const& content) const
+    {
+        std::ofstream(target(), std::ios::binary) << content;
+    }
+
+    std::string read_target() const
+    {
+        std::ifstream stream(target(), std::ios::binary);
+        std::ostringstream content;
+        content << stream.rdbuf();
+        return content.str();
+    }
+
+    // Every name in the directory but the target's.
+    std::vector<std::string> others() const
+    {
+        std::vector<std::string> names;
+        for (auto const& entry : fs::directory_iterator(m_directory)) {
+            if (entry.path().filename() != "out.4d")
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static std::span<char const> text(std::string_view value)
+    {
+        return { value.data(), value.size() };
+    }
+
+    fs::path m_directory;
+};
+
+TEST_F(OutputFileTest, CommitReplacesTheTargetAndLeavesNothingElse)
+{
+    write_target("old list\r\n");
+    OutputFile output;
+    ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+    EXPECT_EQ(output.route(), OutputRoute::Temporary);
+    EXPECT_EQ(output.write(text("new ")), OutputWriteResult::Written);
+    EXPECT_EQ(output.write(text("list\r\n")), OutputWriteResult::Written);
+
+    // Beside the target, named after it, while the target keeps its content.
+    fs::path temporary = output.temporary_path();
+    EXPECT_EQ(temporary.parent_path(), m_directory);
+    EXPECT_TRUE(temporary.filename().string().starts_with("out.4d.vorlan-"));
+    EXPECT_EQ(temporary.filename().string().size(), std::string("out.4d.vorlan-").size() + 6);
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(read_target(), "old list\r\n");
+
+    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_EQ(read_target(), "new list\r\n");
+    EXPECT_EQ(others(), std::vector<std::string> {});
+}
+
+TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
+{
+    write_target("old list\r\n");
+    {
+        SCOPED_TRACE("abandoned");
+        OutputFile output;
+        ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+        output.write(text("half a"));
+        output.abandon();
+        EXPECT_EQ(read_target(), "old list\r\n");
+        EXPECT_EQ(others(), std::vector<std::string> {});
+        EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
+        EXPECT_EQ(read_target(), "old list\r\n");
+    }
+    {
+        SCOPED_TRACE("destroyed");
+        {
+            OutputFile output;
+            ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+            output.write(text("half a"));
+        }
+        EXPECT_EQ(read_target(), "old list\r\n");
+        EXPECT_EQ(others(), std::vector<std::string> {});
+    }
+    {
+        SCOPED_TRACE("no target before");
+        fs::remove(target());
+        {
+            OutputFile output;
+            ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+            output.write(text("half a"));
+        }
+        EXPECT_FALSE(fs::exists(target()));
+        EXPECT_EQ(others(), std::vector<std::string> {});
+    }
+}
+
+TEST_F(OutputFileTest, TwoOpenFilesForOneTargetDoNotMeet)
+{
+    OutputFile first;
+    OutputFile second;
+    ASSERT_EQ(first.open(target()), OutputOpenResult::Opened);
+    ASSERT_EQ(second.open(target()), OutputOpenResult::Opened);
+    EXPECT_NE(first.temporary_path(), second.temporary_path());
+    first.write(text("first\r\n"));
+    second.write(text("second\r\n"));
+    EXPECT_EQ(first.commit(), OutputCommitResult::Committed);
+    EXPECT_EQ(second.commit(), OutputCommitResult::Committed);
+    EXPECT_EQ(read_target(), "second\r\n");
+    EXPECT_EQ(others(), std::vector<std::string> {});
+}
+
+TEST_F(OutputFileTest, NoRouteIntoAMissingDirectoryOrOntoADirectory)
+{
+    OutputFile output;
+    EXPECT_EQ(
+        output.open((m_directory / "missing" / "out.4d").string()), OutputOpenResult::CannotOpen);
+    EXPECT_FALSE(output.is_open());
+    EXPECT_EQ(output.write(text("x")), OutputWriteResult::Failed);
+    EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
+    EXPECT_EQ(output.open(m_directory.string()), OutputOpenResult::CannotOpen);
+    EXPECT_EQ(others(), std::vector<std::string> {});
+}
+
+}

@@ -1,0 +1,109 @@
+// Loaded into the program with LD_PRELOAD (Linux, glibc): makes the Nth call
+// of one file operation fail, or stall until a signal ends the process.
+//   VORLAN_FAULT_CALL  fread, write, fsync, close or rename
+//   VORLAN_FAULT_AT    N, counted from 1 over calls of that operation
+//   VORLAN_FAULT_MODE  "fail" (the default) or "stall"
+//   VORLAN_FAULT_MARK  a file created when the fault strikes
+// Standard output and error are written through the C library's own calls,
+// which bypass these, so only the program's own file calls are counted.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename Function> Function next_definition(char const* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+enum class Verdict { Pass, Fail };
+
+// Counts this call and says whether it is the one to fail; stalls instead
+// when asked to.
+Verdict count_call(char const* operation, unsigned long& calls)
+{
+    char const* chosen = std::getenv("VORLAN_FAULT_CALL");
+    char const* at = std::getenv("VORLAN_FAULT_AT");
+    if (!chosen || !at || std::strcmp(chosen, operation) != 0)
+        return Verdict::Pass;
+    if (++calls != std::strtoul(at, nullptr, 10))
+        return Verdict::Pass;
+    if (char const* mark = std::getenv("VORLAN_FAULT_MARK")) {
+        int descriptor = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor >= 0)
+            next_definition<int (*)(int)>("close")(descriptor);
+    }
+    char const* mode = std::getenv("VORLAN_FAULT_MODE");
+    if (mode && std::strcmp(mode, "stall") == 0) {
+        for (;;)
+            pause();
+    }
+    return Verdict::Fail;
+}
+
+unsigned long fread_calls = 0;
+unsigned long write_calls = 0;
+unsigned long fsync_calls = 0;
+unsigned long close_calls = 0;
+unsigned long rename_calls = 0;
+
+}
+
+extern "C" {
+
+size_t fread(void* destination, size_t size, size_t count, FILE* stream)
+{
+    if (count_call("fread", fread_calls) == Verdict::Fail) {
+        // What a failed read leaves: the stream's error flag and errno.
+        stream->_flags |= _IO_ERR_SEEN;
+        errno = EIO;
+        return 0;
+    }
+    return next_definition<size_t (*)(void*, size_t, size_t, FILE*)>("fread")(
+        destination, size, count, stream);
+}
+
+ssize_t write(int descriptor, void const* data, size_t size)
+{
+    if (count_call("write", write_calls) == Verdict::Fail) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next_definition<ssize_t (*)(int, void const*, size_t)>("write")(descriptor, data, size);
+}
+
+int fsync(int descriptor)
+{
+    if (count_call("fsync", fsync_calls) == Verdict::Fail) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<int (*)(int)>("fsync")(descriptor);
+}
+
+int close(int descriptor)
+{
+    if (count_call("close", close_calls) == Verdict::Fail) {
+        // As on network file systems: the descriptor is gone all the same.
+        next_definition<int (*)(int)>("close")(descriptor);
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<int (*)(int)>("close")(descriptor);
+}
+
+int rename(char const* from, char const* to)
+{
+    if (count_call("rename", rename_calls) == Verdict::Fail) {
+        errno = EIO;
+        return -1;
+    }
+    return next_definition<int (*)(char const*, char const*)>("rename")(from, to);
+}
+}

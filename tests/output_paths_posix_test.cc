@@ -1,0 +1,277 @@
+// Where the list goes when the output path is no plain file in a writable
+// directory, when the console is closed or broken, when an input can't be
+// read, when the disk is full, and which input is chosen by its stamp.
+// POSIX only: file modes, owners, links, FIFOs, mount namespaces.
+
+#include "end_to_end.h"
+#include "run_harness_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
+std::string const points = ";A list\r\n"
+                           "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
+                           ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
+std::string const new_list = crlf(generated_by
+    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+
+class OutputPaths : public testing::Test {
+protected:
+    void SetUp() override { write_file(work() / "points.001", points); }
+    fs::path work() const { return m_scratch.path() / "work"; }
+    ChildResult convert_to(std::string const& output, Launch launch = {})
+    {
+        launch.arguments = { "-I:points.001", "-O:" + output };
+        return run_in(work(), launch);
+    }
+
+    ScopedTempDir m_scratch;
+};
+
+TEST_F(OutputPaths, ModeAndOwnerOfAnExistingOutputAreKept)
+{
+    write_file(work() / "out.4d", old_list);
+    fs::permissions(work() / "out.4d", static_cast<fs::perms>(0640));
+    bool can_chown = getuid() == 0 && chown((work() / "out.4d").c_str(), 65534, 65534) == 0;
+    ChildResult result = convert_to("out.4d");
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(work() / "out.4d"), new_list);
+    struct stat status { };
+    ASSERT_EQ(stat((work() / "out.4d").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (can_chown) {
+        EXPECT_EQ(status.st_uid, 65534u);
+        EXPECT_EQ(status.st_gid, 65534u);
+    }
+}
+
+TEST_F(OutputPaths, NewOutputGetsThePlainCreateMode)
+{
+    for (mode_t mask : { 022, 027, 0 }) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        fs::remove(work() / "new.4d");
+        Launch launch;
+        launch.umask_value = mask;
+        EXPECT_EQ(convert_to("new.4d", launch).status, 0);
+        struct stat status { };
+        ASSERT_EQ(stat((work() / "new.4d").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+    }
+}
+
+TEST_F(OutputPaths, SymbolicLinkOutputStaysALink)
+{
+    write_file(work() / "lists" / "real.4d", old_list);
+    fs::create_symlink("lists/real.4d", work() / "link.4d");
+    fs::create_symlink("link.4d", work() / "chain.4d");
+    fs::create_symlink("lists/missing.4d", work() / "dangling.4d");
+    for (std::string name : { "link.4d", "chain.4d" }) {
+        SCOPED_TRACE(name);
+        write_file(work() / "lists" / "real.4d", old_list);
+        ChildResult result = convert_to(name);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_TRUE(fs::is_symlink(work() / name));
+        EXPECT_EQ(read_file(work() / "lists" / "real.4d"), new_list);
+        EXPECT_EQ(temporary_files(work() / "lists"), std::vector<std::string> {});
+    }
+    EXPECT_EQ(fs::read_symlink(work() / "link.4d"), "lists/real.4d");
+    EXPECT_EQ(convert_to("dangling.4d").status, 0);
+    EXPECT_TRUE(fs::is_symlink(work() / "dangling.4d"));
+    EXPECT_EQ(read_file(work() / "lists" / "missing.4d"), new_list);
+}
+
+TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)
+{
+    ChildResult result = convert_to("/dev/null");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain_run_console("points.001", "/dev/null"));
+    EXPECT_EQ(result.error, zone_warning);
+
+    ASSERT_EQ(mkfifo((work() / "pipe.4d").c_str(), 0644), 0);
+    std::string through_pipe;
+    std::thread reader([&] { through_pipe = read_file(work() / "pipe.4d"); });
+    result = convert_to("pipe.4d");
+    reader.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(through_pipe, new_list);
+    EXPECT_TRUE(fs::is_fifo(work() / "pipe.4d"));
+
+    result = convert_to("/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, zone_warning + "ERROR: Cannot write file /dev/full.\n");
+    EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
+}
+
+TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
+{
+    write_file(work() / "out.4d", old_list);
+    fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
+    Launch launch;
+    if (getuid() == 0) {
+        fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
+        fs::permissions(work(), static_cast<fs::perms>(0755));
+        launch.as_nobody = true;
+    } else {
+        fs::permissions(work(), static_cast<fs::perms>(0555));
+    }
+    ChildResult result = convert_to("out.4d", launch);
+    fs::permissions(work(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain_run_console("points.001", "out.4d"));
+    EXPECT_EQ(result.error,
+        "WARNING: no temporary file can be made beside out.4d, so it is written in place\n"
+            + zone_warning);
+    EXPECT_EQ(read_file(work() / "out.4d"), new_list);
+
+    // Without the file there is no route at all.
+    if (getuid() != 0)
+        fs::permissions(work(), static_cast<fs::perms>(0555));
+    result = convert_to("new.4d", launch);
+    fs::permissions(work(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "Cannot open file new.4d for output.\n");
+    EXPECT_FALSE(fs::exists(work() / "new.4d"));
+}
+
+TEST_F(OutputPaths, ClosedStandardStreamsNeverReachTheList)
+{
+    for (std::vector<int> closed :
+        std::vector<std::vector<int>> { { 1, 2 }, { 0, 1, 2 }, { 1 }, { 2 } }) {
+        SCOPED_TRACE("closed: " + testing::PrintToString(closed));
+        write_file(work() / "out.4d", old_list);
+        Launch launch;
+        launch.closed_descriptors = closed;
+        ChildResult result = convert_to("out.4d", launch);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(work() / "out.4d"), new_list);
+    }
+}
+
+TEST_F(OutputPaths, BrokenConsolePipesCostNoList)
+{
+    int out_pipe[2];
+    int error_pipe[2];
+    ASSERT_EQ(pipe(out_pipe), 0);
+    ASSERT_EQ(pipe(error_pipe), 0);
+    close(out_pipe[0]);
+    close(error_pipe[0]);
+    Launch launch;
+    launch.out_descriptor = out_pipe[1];
+    launch.error_descriptor = error_pipe[1];
+    write_file(work() / "out.4d", old_list);
+    ChildResult result = convert_to("out.4d", launch);
+    close(out_pipe[1]);
+    close(error_pipe[1]);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(work() / "out.4d"), new_list);
+}
+
+TEST_F(OutputPaths, ReadErrorsAreNotTheEndOfTheList)
+{
+    fs::create_symlink("/proc/self/mem", work() / "mem.001");
+    write_file(work() / "nodelist.001", "Region,24,R\r\n");
+    write_file(work() / "out.4d", old_list);
+    std::string const input_echo = banner + "Input.....: ";
+
+    ChildResult result = run_in(work(), { { "-I:mem.*", "-O:out.4d" } });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.out, input_echo + "mem.001\nOutput....: out.4d\n\nProcessing pointlist...\n\n");
+    EXPECT_EQ(result.error, "ERROR: Cannot read file mem.001: Input/output error\n");
+    EXPECT_EQ(read_file(work() / "out.4d"), old_list);
+
+    result = run_in(work(), { { "-I:points.*", "-N:mem.*", "-O:out.4d" } });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        input_echo
+            + "points.001\nOutput....: out.4d\nNodelist..: mem.001\nRegion....: 24\n\n"
+              "Processing nodelist to get the nodes' names...\n");
+    EXPECT_EQ(result.error,
+        "ERROR: Cannot read file mem.001: Input/output error\n"
+        "ERROR: not enough memory for nodelist processing\n");
+    EXPECT_EQ(read_file(work() / "out.4d"), old_list);
+    EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
+}
+
+TEST_F(OutputPaths, FullFileSystemKeepsTheOldList)
+{
+    // Larger than the small file system: 20,000 points.
+    std::string large = points;
+    for (int point = 2; point < 20000; ++point) {
+        std::string number = std::to_string(point);
+        large.append(",").append(number).append(",240/100.").append(number);
+        large.append(",Town,Some_Point_Sysop,49-1-999,300,XA\r\n");
+    }
+    write_file(work() / "large.001", large);
+    fs::path const small = m_scratch.path() / "small";
+    fs::path const report = m_scratch.path() / "report";
+    int status = -1;
+    auto ran = in_private_tmpfs(
+        small, "128k",
+        [&] {
+            write_file(small / "out.4d", old_list);
+            ChildResult result
+                = run_in(small, { { "-I:" + (work() / "large.*").string(), "-O:out.4d" } });
+            std::string names;
+            for (auto const& entry : fs::directory_iterator(small))
+                names += entry.path().filename().string() + "\n";
+            write_file(report / "error", result.error);
+            write_file(report / "names", names);
+            write_file(report / "output", read_file(small / "out.4d"));
+            return result.status;
+        },
+        status);
+    if (ran == TmpfsResult::NotAllowed)
+        GTEST_SKIP() << "mounting a tmpfs in a mount namespace needs root";
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(read_file(report / "error").ends_with("ERROR: Cannot write file out.4d.\n"));
+    EXPECT_EQ(read_file(report / "names"), "out.4d\n");
+    EXPECT_EQ(read_file(report / "output"), old_list);
+}
+
+TEST_F(OutputPaths, StampsOfAnyDateChooseTheInput)
+{
+    // 1601-01-01 and 2300-01-01; ext4 can't hold the first, tmpfs can.
+    constexpr time_t year_1601 = -11644473600;
+    constexpr time_t year_2300 = 10413792000;
+    constexpr time_t year_2024 = 1718452800;
+    fs::path const lists = m_scratch.path() / "lists";
+    fs::path const report = m_scratch.path() / "report";
+    int status = -1;
+    auto ran = in_private_tmpfs(
+        lists, "1m",
+        [&] {
+            auto make = [&](std::string const& name, time_t when) {
+                write_file(lists / name, points);
+                timespec times[2] = { { when, 0 }, { when, 0 } };
+                return utimensat(AT_FDCWD, (lists / name).c_str(), times, 0) == 0;
+            };
+            if (!make("POINTS.1", year_2024) || !make("POINTS.2", year_2300)
+                || !make("POINTS.3", year_1601) || !make("OLD.1", year_2024)
+                || !make("OLD.2", year_1601))
+                return 2;
+            ChildResult newest = run_in(lists, { { "-I:POINTS.*", "-O:a.4d" } });
+            ChildResult dated = run_in(lists, { { "-I:OLD.*", "-O:b.4d" } });
+            write_file(report / "newest", newest.out);
+            write_file(report / "dated", dated.out);
+            return newest.status + dated.status;
+        },
+        status);
+    if (ran == TmpfsResult::NotAllowed)
+        GTEST_SKIP() << "mounting a tmpfs in a mount namespace needs root";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(read_file(report / "newest"), plain_run_console("POINTS.2", "a.4d"));
+    EXPECT_EQ(read_file(report / "dated"), plain_run_console("OLD.1", "b.4d"));
+}
+
+}
