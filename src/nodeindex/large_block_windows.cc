@@ -6,5 +6,6 @@ void LargeBlockRelease::operator()(char* block) const { _aligned_free(block); }
 
 LargeBlock allocate_large_block(size_t size)
 {
-    return LargeBlock(static_cast<char*>(_aligned_malloc(size, large_block_alignment)));
+    size_t alignment = size >= large_block_alignment ? large_block_alignment : 64;
+    return LargeBlock(static_cast<char*>(_aligned_malloc(size, alignment)));
 }

@@ -11,6 +11,13 @@ constexpr unsigned text_block_bits = 22;
 constexpr size_t text_block_size = size_t { 1 } << text_block_bits;
 constexpr size_t max_text_blocks = (size_t { 1 } << 32) / text_block_size;
 constexpr size_t entry_block_size = large_block_alignment;
+// The first block of each kind is small, so that a small index stays small.
+constexpr size_t first_block_size = 64 * 1024;
+
+size_t block_size(size_t blocks_so_far, size_t large_size)
+{
+    return blocks_so_far == 0 ? first_block_size : large_size;
+}
 
 bool key_less(int32_t net, int32_t node, int32_t other_net, int32_t other_node)
 {
@@ -19,7 +26,8 @@ bool key_less(int32_t net, int32_t node, int32_t other_net, int32_t other_node)
 
 size_t rounded_to_blocks(size_t size)
 {
-    return (size + large_block_alignment - 1) / large_block_alignment * large_block_alignment;
+    size_t unit = size >= large_block_alignment ? large_block_alignment : 64;
+    return (size + unit - 1) / unit * unit;
 }
 
 // Appends to `blocks` without letting a failed allocation escape.
@@ -42,10 +50,11 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
     size_t size = std::max<size_t>(text.size(), 1);
     if (size > text_block_size)
         return std::nullopt;
-    if (m_text_blocks.empty() || m_text_used + size > text_block_size) {
+    if (m_text_blocks.empty()
+        || m_text_used + size > block_size(m_text_blocks.size() - 1, text_block_size)) {
         if (m_text_blocks.size() == max_text_blocks)
             return std::nullopt;
-        LargeBlock block = allocate_large_block(text_block_size);
+        LargeBlock block = allocate_large_block(block_size(m_text_blocks.size(), text_block_size));
         if (!block || !append(m_text_blocks, std::move(block)))
             return std::nullopt;
         m_text_used = 0;
@@ -64,8 +73,8 @@ StoreResult NameIndex::add(Table& table, int32_t net, int32_t node, std::string_
     if (!offset)
         return StoreResult::OutOfMemory;
     if (table.segments.empty() || table.segments.back().size == table.segments.back().capacity) {
-        LargeBlock block = allocate_large_block(entry_block_size);
-        Segment segment { std::move(block), entry_block_size / sizeof(Entry), 0 };
+        size_t size = block_size(table.segments.size(), entry_block_size);
+        Segment segment { allocate_large_block(size), size / sizeof(Entry), 0 };
         if (!segment.block || !append(table.segments, std::move(segment)))
             return StoreResult::OutOfMemory;
     }

@@ -77,11 +77,11 @@ TEST(NameIndexTest, FirstStoredEmptyTextAnswers)
 
 // A region whose last line is a node entry without anything behind its
 // second comma leaves an empty text as the last one stored, behind texts of
-// any total length: just short of the store's block size, filling it, or
-// beyond it.
+// any total length: just short of one of the store's blocks (64 KiB, then 4
+// MiB), filling it, or beyond it.
 TEST(NameIndexTest, EmptyTextStoredLastBehindLongTexts)
 {
-    for (int32_t count : { 1, 63, 64, 65, 4095, 4096, 4097 }) {
+    for (int32_t count : { 1, 63, 64, 65, 4159, 4160, 4161 }) {
         SCOPED_TRACE(std::to_string(count) + " texts of 1024 characters before");
         NameIndex index;
         for (int32_t node = 0; node < count; ++node)

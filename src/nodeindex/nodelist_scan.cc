@@ -82,13 +82,11 @@ ScanResult scan_nodelist_lines(
     }
     if (reader.read_failed()) {
         report_read_error(reader, path, console);
-        index.finish();
         return ScanResult::CannotRead;
     }
     if (!found) {
         console.error("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path) + "\n");
-        index.finish();
         return ScanResult::CannotRead;
     }
     ScanResult result = read_region(reader, region, index);
