@@ -1,12 +1,11 @@
 #include "textio/output_file.h"
 
+#include "scoped_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,35 +15,16 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_directory = fs::temp_directory_path()
-            / ("vorlan_output_" + std::to_string(std::random_device {}()) + "_"
-                + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_directory);
-    }
-    void TearDown() override { fs::remove_all(m_directory); }
-
     std::string target() const { return (m_directory / "out.4d").string(); }
 
-    void write_target(std::string const& content) const
-    {
-        std::ofstream(target(), std::ios::binary) << content;
-    }
-
-    std::string read_target() const
-    {
-        std::ifstream stream(target(), std::ios::binary);
-        std::ostringstream content;
-        content << stream.rdbuf();
-        return content.str();
-    }
+    void write_target(std::string const& content) const { write_file(target(), content); }
+    std::string read_target() const { return read_file(target()); }
 
     // Every name in the directory but the target's.
     std::vector<std::string> others() const
     {
         std::vector<std::string> names;
-        for (auto const& entry : fs::directory_iterator(m_directory)) {
+        for (auto const& entry : fs::directory_iterator(m_directory.path())) {
             if (entry.path().filename() != "out.4d")
                 names.push_back(entry.path().filename().string());
         }
@@ -56,7 +36,7 @@ protected:
         return { value.data(), value.size() };
     }
 
-    fs::path m_directory;
+    ScopedTempDir m_directory;
 };
 
 TEST_F(OutputFileTest, CommitReplacesTheTargetAndLeavesNothingElse)
@@ -70,7 +50,7 @@ TEST_F(OutputFileTest, CommitReplacesTheTargetAndLeavesNothingElse)
 
     // Beside the target, named after it, while the target keeps its content.
     fs::path temporary = output.temporary_path();
-    EXPECT_EQ(temporary.parent_path(), m_directory);
+    EXPECT_EQ(temporary.parent_path(), m_directory.path());
     EXPECT_TRUE(temporary.filename().string().starts_with("out.4d.vorlan-"));
     EXPECT_EQ(temporary.filename().string().size(), std::string("out.4d.vorlan-").size() + 6);
     EXPECT_TRUE(fs::exists(temporary));
@@ -141,7 +121,7 @@ TEST_F(OutputFileTest, NoRouteIntoAMissingDirectoryOrOntoADirectory)
     EXPECT_FALSE(output.is_open());
     EXPECT_EQ(output.write(text("x")), OutputWriteResult::Failed);
     EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
-    EXPECT_EQ(output.open(m_directory.string()), OutputOpenResult::CannotOpen);
+    EXPECT_EQ(output.open(m_directory.path().string()), OutputOpenResult::CannotOpen);
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
 
