@@ -156,7 +156,7 @@ def main():
         fail("%d bosses, %d points" % (bosses, points))
     if not 0.30 < same / points < 0.37:
         fail("share of points with the boss's phone: %.3f" % (same / points))
-    if not 0.03 < zoned / bosses < 0.07:
+    if not 0.17 < zoned / bosses < 0.23:
         fail("share of Host lines with a zone: %.3f" % (zoned / bosses))
     print("points.001: %d bytes, %d lines; %d bosses in %d nets, %d points "
           "(%.1f %% with the boss's phone), %d Host lines with a zone, %d "

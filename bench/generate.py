@@ -3,7 +3,7 @@
 
 Writes into --out DIR:
   points.001     a 3d pointlist (CR LF line ends), about 80 MB at scale 1:
-                 100,000 bosses (Host lines, about 5 % with a zone prefix)
+                 100,000 bosses (Host lines, about 20 % with a zone prefix)
                  in about 3,000 nets, ten point entries per boss, about a
                  third of the points with their boss's phone, comment lines
                  at the top and between bosses.
@@ -45,7 +45,7 @@ REGION_NODES = 1_000_000
 OTHER_REGION_HOSTS = 150      # region 23 and region 25 each
 OTHER_REGION_NODES = 25       # mean plain entries per net there
 
-ZONE_PREFIX_SHARE = 0.05
+ZONE_PREFIX_SHARE = 0.2
 SAME_PHONE_SHARE = 1.0 / 3.0
 
 MASK32 = 0xFFFFFFFF

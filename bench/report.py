@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Print the benchmark report of bench/run.sh as markdown.
 
-Reads from --bench-dir: results/hyperfine.json, results/growth.json,
-results/memory.tsv (label, exit status, peak RSS in KiB, seconds) and
-scale-*/lists.json, and counts the lines of the output files of the main run.
-MB is 1,000,000 bytes, MiB 1,048,576 bytes.
+Reads from --bench-dir: results/results.json (bench/measure.py),
+results/memory.tsv (name, peak RSS in KiB), results/load.txt, scale-*/lists.json, and counts the lines of the output
+files. MB is 1,000,000 bytes, MiB 1,048,576 bytes.
 """
 
 import argparse
@@ -17,89 +16,53 @@ import subprocess
 
 MIB = 1024 * 1024
 
-ROWS = [
-    # name, shown command, inputs, floor
-    ("no-nodelist", "vorlan -I:points.001 -O:out1.4d",
-     ("points",), "floor-A"),
-    ("with-nodelist", "vorlan -I:points.001 -N:nodelist.001 -R:24 -O:out2.4d",
-     ("points", "nodelist"), "floor-B"),
-    ("with-nodelist-P-C",
-     "vorlan -I:points.001 -N:nodelist.001 -R:24 -P -C -O:out3.4d",
-     ("points", "nodelist"), "floor-B"),
-    ("floor-A", "tr -d '\\r' < points.001 > floor1.txt", ("points",), None),
-    ("floor-B", "tr -d '\\r' < points.001 > f1; "
-     "tr -d '\\r' < nodelist.001 > f2", ("points", "nodelist"), None),
+# The targets: label, measured command, yardstick command, figure before,
+# limit. A ratio is the median wall time of the first over that of the
+# second.
+RATIO_TARGETS = [
+    ("conversion of the 80 MB list / `tr -d '\\r'` of it", "convert",
+     "tr-points", "0.9x", 0.6),
+    ("conversion / `cat` of the same file into a file", "convert",
+     "cat-points", "2.4x", 2.0),
+    ("index of a 1,000,000-node region alone / tr over the nodelist", "index",
+     "tr-nodelist", "1.7x", 1.0),
+    ("conversion with that region / tr over both files", "convert-region",
+     "tr-both", "1.6x", 0.8),
 ]
-
-NO_NODELIST_RSS_LIMIT = 16 * MIB
 
 
 def load_json(path):
-    try:
-        with open(path) as handle:
-            return json.load(handle)
-    except (OSError, ValueError):
-        return None
+    with open(path) as handle:
+        return json.load(handle)
 
 
-def medians(path):
-    """name -> (median wall seconds, runs, mean user + system seconds) from a
-    hyperfine JSON export."""
-    data = load_json(path)
-    result = {}
-    if not data:
-        return result
-    for entry in data.get("results", []):
-        times = entry.get("times") or []
-        if times:
-            cpu = (entry.get("user") or 0.0) + (entry.get("system") or 0.0)
-            result[entry["command"]] = (statistics.median(times), len(times),
-                                        cpu)
-    return result
+def summary(entry):
+    runs = entry["runs"]
+    ok = [r for r in runs if r["status"] == 0]
+    return {
+        "median": statistics.median(r["wall"] for r in ok) if ok else None,
+        "low": min((r["wall"] for r in ok), default=None),
+        "high": max((r["wall"] for r in ok), default=None),
+        "cpu": statistics.median(r["user"] + r["sys"] for r in ok) if ok
+        else None,
+        "runs": len(ok),
+        "failed": len(runs) - len(ok),
+        "command": entry["command"],
+    }
 
 
-def load_averages(path):
-    try:
-        with open(path) as handle:
-            return [line.split()[:3] for line in handle if line.strip()]
-    except OSError:
-        return []
-
-
-def memory(path):
-    """label -> (exit status, peak RSS bytes, seconds)."""
+def peaks(path):
+    """name -> peak RSS in bytes."""
     result = {}
     try:
         with open(path) as handle:
             for line in handle:
-                parts = line.rstrip("\n").split("\t")
-                if len(parts) == 4:
-                    label, status, rss, secs = parts
-                    result[label] = (int(status), int(rss or 0) * 1024,
-                                     float(secs or 0))
+                parts = line.split()
+                if len(parts) == 2 and parts[1].isdigit():
+                    result[parts[0]] = int(parts[1]) * 1024
     except OSError:
         pass
     return result
-
-
-def count_output(path):
-    """(Point lines, ;E lines, bytes) of an output list, or None."""
-    try:
-        with open(path, "rb") as handle:
-            data = handle.read()
-    except OSError:
-        return None
-    return (data.count(b"\nPoint,") + data.startswith(b"Point,"),
-            data.count(b"\n;E --- ") + data.startswith(b";E --- "),
-            len(data))
-
-
-def fmt_time(seconds):
-    return "%.3f s" % seconds if seconds is not None else "n/a"
-
-
-def verdict(ok):
-    return "met" if ok else "**NOT MET**"
 
 
 def machine_line():
@@ -127,176 +90,125 @@ def commit_line(vorlan):
         return "program %s" % vorlan
 
 
+def count_output(path):
+    """(Point lines, ;E lines, bytes) of an output list, or None."""
+    try:
+        with open(path, "rb") as handle:
+            data = handle.read()
+    except OSError:
+        return None
+    return (data.count(b"\nPoint,") + data.startswith(b"Point,"),
+            data.count(b"\n;E --- ") + data.startswith(b";E --- "),
+            len(data))
+
+
+def verdict(ok):
+    return "met" if ok else "**NOT MET**"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench-dir", required=True)
-    parser.add_argument("--main-scale", required=True)
-    parser.add_argument("--growth", nargs=2, required=True)
+    parser.add_argument("--large", required=True)
+    parser.add_argument("--small", required=True)
     parser.add_argument("--vorlan", required=True)
     args = parser.parse_args()
 
     results = os.path.join(args.bench_dir, "results")
-    main_dir = os.path.join(args.bench_dir, "scale-" + args.main_scale)
-    lists = load_json(os.path.join(main_dir, "lists.json"))
-    sizes = {"points": lists["pointlist_bytes"],
-             "nodelist": lists["nodelist_bytes"]}
-    times = medians(os.path.join(results, "hyperfine.json"))
-    mem = memory(os.path.join(results, "memory.tsv"))
+    large_dir = os.path.join(args.bench_dir, "scale-" + args.large)
+    small_dir = os.path.join(args.bench_dir, "scale-" + args.small)
+    lists = load_json(os.path.join(large_dir, "lists.json"))
+    small_lists = load_json(os.path.join(small_dir, "lists.json"))
+    peak_of = peaks(os.path.join(results, "memory.tsv"))
+    measured = {entry["name"]: summary(entry)
+                for entry in load_json(os.path.join(results, "results.json"))
+                ["commands"]}
 
-    print("## Vorlan benchmark, %s" %
-          datetime.date.today().isoformat())
+    print("## Vorlan benchmark, %s" % datetime.date.today().isoformat())
     print()
     print("Machine: %s; %s." % (machine_line(), commit_line(args.vorlan)))
     print()
-    print("Lists (bench/generate.py, seed %d, scale %s): points.001 %d bytes "
-          "(%d bosses, %d points); nodelist.001 %d bytes (region 24: %d node "
-          "entries under %d Host lines, name texts %d bytes)." % (
-              lists["seed"], args.main_scale, sizes["points"],
-              lists["bosses"], lists["points"], sizes["nodelist"],
-              lists["region24_node_entries"], lists["region24_hosts"],
-              lists["region24_name_text_bytes"]))
+    print("Lists (bench/generate.py, seed %d): points.001 %d bytes (%d "
+          "bosses, %d Host lines with a zone, %d points); nodelist.001 %d "
+          "bytes (region 24: %d node entries under %d Host lines, name texts "
+          "%d bytes). Growth: the same lists at scale %s." % (
+              lists["seed"], lists["pointlist_bytes"], lists["bosses"],
+              lists["hosts_with_zone_prefix"], lists["points"],
+              lists["nodelist_bytes"], lists["region24_node_entries"],
+              lists["region24_hosts"], lists["region24_name_text_bytes"],
+              args.small))
     print()
-    runs = sorted({r for _, r, _ in times.values()})
-    print("Median of %s timed runs after one warm-up run (hyperfine, all "
-          "commands side by side); peak RSS from one run under "
-          "/usr/bin/time. MB = 10^6 bytes, MiB = 2^20 bytes." % (
-              "/".join(str(r) for r in runs) or "no"))
-    loads = load_averages(os.path.join(results, "loadavg.txt"))
-    if loads:
-        print("Load average (1, 5, 15 min) before and after the timing: %s. "
-              "Other work on the machine shows up in the wall times; on a "
-              "quiet machine the 1-minute figure stays well below the number "
-              "of cores." % " and ".join("/".join(l) for l in loads))
+    runs = sorted({m["runs"] for m in measured.values()})
+    print("Whole processes run in alternation (one round runs every command "
+          "once), median of %s rounds after one warm-up round; program "
+          "output to a log file; peak RSS from one more run under /usr/bin/time." %
+          "/".join(str(r) for r in runs))
+    try:
+        with open(os.path.join(results, "load.txt")) as handle:
+            loads = [line.split("load average:")[-1].strip()
+                     for line in handle if "load average" in line]
+        print("Load average (1, 5, 15 min) before and after: %s." %
+              " and ".join(loads))
+    except OSError:
+        pass
     print()
-    print("| # | Command | Median wall time | CPU time (user + sys, mean) "
-          "| Throughput | Ratio to floor | Peak RSS |")
-    print("|---|---|---:|---:|---:|---:|---:|")
-    medians_by_name = {}
-    for number, (name, shown, inputs, floor) in enumerate(ROWS, 1):
-        status = mem.get(name, (None, 0, 0.0))
-        median, _, cpu = times.get(name, (None, 0, None))
-        medians_by_name[name] = median
-        input_bytes = sum(sizes[i] for i in inputs)
-        if median:
-            throughput = "%.0f MB/s" % (input_bytes / median / 1e6)
-        else:
-            throughput = "n/a"
-        ratio = "—"
-        if floor is not None:
-            floor_median = times.get(floor, (None,))[0]
-            if median and floor_median:
-                ratio = "%.2f x (%s)" % (median / floor_median,
-                                         "#4" if floor == "floor-A" else "#5")
-            else:
-                ratio = "n/a"
-        rss = "%.1f MiB" % (status[1] / MIB) if status[1] else "n/a"
-        if status[0] not in (0, None):
-            note = "timed out" if status[0] == 124 else "exit %d" % status[0]
-            shown_cell = "`%s` (FAILED: %s)" % (shown, note)
-        else:
-            shown_cell = "`%s`" % shown
-        print("| %d | %s | %s | %s | %s | %s | %s |" % (
-            number, shown_cell, fmt_time(median), fmt_time(cpu), throughput,
-            ratio, rss))
+    print("| Command | Median wall | Fastest | Slowest | CPU (median) |")
+    print("|---|---:|---:|---:|---:|")
+    for name, m in measured.items():
+        def secs(value):
+            return "%.3f s" % value if value is not None else "n/a"
+        failed = " (%d FAILED)" % m["failed"] if m["failed"] else ""
+        print("| %s: `%s`%s | %s | %s | %s | %s |" % (
+            name, m["command"].replace("exec ", ""), failed,
+            secs(m["median"]), secs(m["low"]), secs(m["high"]),
+            secs(m["cpu"])))
     print()
 
-    # Targets.
-    text_bytes = lists["region24_name_text_bytes"]
-    index_limit = 1.5 * text_bytes + 16 * MIB
-    small, large = args.growth
-    growth = medians(os.path.join(results, "growth.json"))
-    print("| Target | Limit | Measured | |")
-    print("|---|---:|---:|---|")
-
-    def ratio_row(label, name, floor, limit):
-        a, b = medians_by_name.get(name), medians_by_name.get(floor)
+    print("| Measure | Before | Target | Measured | |")
+    print("|---|---:|---:|---:|---|")
+    for label, name, yardstick, before, limit in RATIO_TARGETS:
+        a, b = measured[name]["median"], measured[yardstick]["median"]
         if a and b:
-            print("| %s | %.1f x | %.2f x | %s |" % (label, limit, a / b,
-                                                     verdict(a / b <= limit)))
+            print("| %s | %s | ≤ %.1fx | %.2fx | %s |" % (
+                label, before, limit, a / b, verdict(a / b <= limit)))
         else:
-            print("| %s | %.1f x | n/a | **NOT MEASURED** |" % (label, limit))
-
-    ratio_row("#1 without a nodelist, time vs. floor A", "no-nodelist",
-              "floor-A", 1.0)
-    ratio_row("#2 with the nodelist, time vs. floor B", "with-nodelist",
-              "floor-B", 2.0)
-    ratio_row("#3 with the nodelist, -P -C, time vs. floor B (limit of #2)",
-              "with-nodelist-P-C", "floor-B", 2.0)
-
-    labels = [("no-nodelist", "scale %s" % args.main_scale)]
-    for scale in (small, large):
-        labels.append(("growth-%s-no-nodelist" % scale, "scale %s" % scale))
-    seen = set()
-    for label, where in labels:
-        status = mem.get(label)
-        if status is None or where in seen:
-            continue
-        seen.add(where)
-        if status[0] == 0 and status[1]:
-            print("| peak RSS without a nodelist (%s) | < 16 MiB | %.1f MiB "
-                  "| %s |" % (where, status[1] / MIB,
-                              verdict(status[1] < NO_NODELIST_RSS_LIMIT)))
-        else:
-            print("| peak RSS without a nodelist (%s) | < 16 MiB | n/a | "
-                  "**NOT MEASURED** |" % where)
-    for name, label in (("with-nodelist", "#2"),
-                        ("with-nodelist-P-C", "#3")):
-        status = mem.get(name)
-        if status and status[0] == 0 and status[1]:
-            print("| peak RSS with the nodelist (%s): 1.5 x %d bytes of name "
-                  "texts + 16 MiB | %.1f MiB | %.1f MiB | %s |" % (
-                      label, text_bytes, index_limit / MIB, status[1] / MIB,
-                      verdict(status[1] <= index_limit)))
-        else:
-            print("| peak RSS with the nodelist (%s) | %.1f MiB | n/a | "
-                  "**NOT MEASURED** |" % (label, index_limit / MIB))
-
-    small_lists = load_json(os.path.join(args.bench_dir, "scale-" + small,
-                                         "lists.json"))
-    large_lists = load_json(os.path.join(args.bench_dir, "scale-" + large,
-                                         "lists.json"))
-    t_small = growth.get("scale-" + small, (None,))[0]
-    t_large = growth.get("scale-" + large, (None,))[0]
-    if t_small and t_large and small_lists and large_lists:
-        in_small = small_lists["pointlist_bytes"] + small_lists[
-            "nodelist_bytes"]
-        in_large = large_lists["pointlist_bytes"] + large_lists[
-            "nodelist_bytes"]
-        input_ratio = in_large / in_small
-        time_ratio = t_large / t_small
-        # "Ten times the input takes at most eleven times the time": the time
-        # may grow by at most 1.1 times the growth of the input.
-        limit = 1.1 * input_ratio
-        cpu_small = growth["scale-" + small][2]
-        cpu_large = growth["scale-" + large][2]
-        cpu_note = ""
-        if cpu_small and cpu_large:
-            cpu_note = "; CPU time ratio %.2f x" % (cpu_large / cpu_small)
-        print("| linear growth of #2: time at scale %s vs. scale %s (median "
-              "%.3f s vs. %.3f s; input %d vs. %d bytes, ratio %.2f%s); "
-              "limit 1.1 x the input ratio | %.2f x | %.2f x | %s |" % (
-                  large, small, t_large, t_small, in_large, in_small,
-                  input_ratio, cpu_note, limit, time_ratio,
-                  verdict(time_ratio <= limit)))
+            print("| %s | %s | ≤ %.1fx | n/a | **NOT MEASURED** |" % (
+                label, before, limit))
+    text_bytes = lists["region24_name_text_bytes"]
+    limit = 1.5 * text_bytes + 16 * MIB
+    peak = peak_of.get("convert-region", 0)
+    print("| peak RSS with the region (limit 1.5 x %d bytes of name texts + "
+          "16 MiB) | 84 MiB | ≤ %.1f MiB | %.1f MiB | %s |" % (
+              text_bytes, limit / MIB, peak / MIB, verdict(0 < peak <= limit)))
+    peak = peak_of.get("convert", 0)
+    print("| peak RSS without a nodelist | 3.4 MiB | < 16 MiB | %.1f MiB | "
+          "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))
+    small = measured["convert-region-small"]["median"]
+    large = measured["convert-region"]["median"]
+    in_small = small_lists["pointlist_bytes"] + small_lists["nodelist_bytes"]
+    in_large = lists["pointlist_bytes"] + lists["nodelist_bytes"]
+    if small and large:
+        # Ten times the input may take at most eleven times the time.
+        growth_limit = 1.1 * in_large / in_small
+        print("| growth: conversion with the region, %.2fx the input | ≤ 11x "
+              "the time | ≤ %.2fx | %.2fx | %s |" % (
+                  in_large / in_small, growth_limit, large / small,
+                  verdict(large / small <= growth_limit)))
     else:
-        print("| linear growth, #2 at scale %s vs. scale %s | 1.1 x the input "
-              "ratio | n/a | **NOT MEASURED** |" % (large, small))
+        print("| growth | ≤ 11x the time | | n/a | **NOT MEASURED** |")
     print()
 
-    # What the program wrote, as a check that the lists fit together.
-    expected_points = lists["points"]
     lines = []
-    for n, name in ((1, "no-nodelist"), (2, "with-nodelist"),
-                    (3, "with-nodelist-P-C")):
-        counts = count_output(os.path.join(main_dir, "out%d.4d" % n))
+    for name in ("convert", "region"):
+        counts = count_output(os.path.join(large_dir, name + ".4d"))
         if counts is None:
-            lines.append("out%d.4d: missing" % n)
+            lines.append("%s.4d: missing" % name)
             continue
-        ok = counts[0] == expected_points and counts[1] == 0
-        lines.append("out%d.4d: %d bytes, %d Point lines, %d ;E lines%s" % (
-            n, counts[2], counts[0], counts[1],
+        ok = counts[0] == lists["points"] and counts[1] == 0
+        lines.append("%s.4d: %d bytes, %d Point lines, %d ;E lines%s" % (
+            name, counts[2], counts[0], counts[1],
             "" if ok else " (expected %d Point lines and no ;E line)" %
-            expected_points))
+            lists["points"]))
     print("Output check: " + "; ".join(lines) + ".")
 
 

@@ -117,18 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     NameIndex index;
     {
         LineReader reader(nodelist, "nodelist.001", console);
-        int result = scan_nodelist_lines(reader, "nodelist.001", region, index, console);
-        if (result != 0 && result != 1)
-            fail("scan result other than 0 or 1", 0);
+        ScanResult result = scan_nodelist_lines(reader, "nodelist.001", region, index, console);
+        if (result == ScanResult::OutOfMemory)
+            fail("scan ran out of memory", 0);
     }
 
-    auto state = std::make_unique<PointOptionState>();
     ListWriter output;
     {
         LineReader reader(pointlist, "points.001", console);
-        convert_lines(reader, output, flags, index, *state, console);
+        convert_lines(reader, output, flags, index, console);
     }
-    if (!output.close())
+    if (output.close() != WriteResult::Written)
         fail("writing to memory failed", 0);
 
     check_output(output.captured());

@@ -28,8 +28,8 @@ struct Expected {
 };
 
 // What the reader must deliver: the text up to the first Ctrl-Z, without
-// CR bytes, cut at each LF; a line longer than max_line_length becomes its
-// first max_line_length characters and an LF.
+// CR bytes, cut at each LF, the LF gone; a line longer than max_line_length
+// becomes its first max_line_length characters.
 Expected split_plainly(std::string_view bytes, std::string const& name)
 {
     std::string text;
@@ -47,11 +47,8 @@ Expected split_plainly(std::string_view bytes, std::string const& name)
         std::string line = text.substr(start, end - start);
         if (line.size() > max_line_length) {
             line.resize(max_line_length);
-            line.push_back('\n');
             expected.warnings += "WARNING: line " + std::to_string(expected.lines.size() + 1)
                 + " of " + name + " cut after " + std::to_string(max_line_length) + " characters\n";
-        } else if (lf != std::string::npos) {
-            line.push_back('\n');
         }
         expected.lines.push_back(std::move(line));
         start = lf == std::string::npos ? text.size() : lf + 1;
@@ -89,18 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         size_t count = 0;
         while (reader.read_line(line)) {
             ++count;
-            if (line.empty())
-                fail("empty line delivered", count);
-            if (line.size() > max_line_length + 1)
+            if (line.size() > max_line_length)
                 fail("line longer than the longest allowed", count);
             std::string_view view(line.data(), line.size());
             if (view.find('\r') != std::string_view::npos)
                 fail("CR inside a line", count);
             if (view.find('\x1a') != std::string_view::npos)
                 fail("Ctrl-Z inside a line", count);
-            size_t lf = view.find('\n');
-            if (lf != std::string_view::npos && lf + 1 != view.size())
-                fail("LF before the end of a line", count);
+            if (view.find('\n') != std::string_view::npos)
+                fail("LF inside a line", count);
             if (count > expected.lines.size())
                 fail("more lines than the text holds", count);
             if (view != expected.lines[count - 1])
@@ -116,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     };
 
     if (file) {
-        LineReader reader(std::move(file), block, name, console);
+        FileSource source(std::move(file));
+        LineReader reader(source, block, name, console);
         read_all(reader);
     } else {
         LineReader reader(bytes, name, console);

@@ -30,7 +30,7 @@ namespace {
 }
 
 struct Model {
-    int result { 0 };
+    ScanResult result { ScanResult::Read };
     std::map<int32_t, std::string> hosts;
     std::map<std::pair<int32_t, int32_t>, std::string> nodes;
 };
@@ -49,7 +49,7 @@ bool starts(std::string_view line, std::string_view word)
 void number_behind(std::string_view line, size_t keyword_length, int32_t& value)
 {
     size_t start = std::min(keyword_length + 1, line.size());
-    scan_number(line.substr(start), value);
+    read_number(line.substr(start), value);
 }
 
 std::optional<std::string> text_behind_second_comma(std::string_view line)
@@ -78,7 +78,7 @@ Model scan_plainly(std::vector<std::string> const& lines, int32_t region)
         }
     }
     if (at == lines.size()) {
-        model.result = 1;
+        model.result = ScanResult::CannotRead;
         return model;
     }
     for (++at; at < lines.size(); ++at) {
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     Console console = Console::captured();
     NameIndex index;
-    int result;
+    ScanResult result;
     {
         LineReader reader(text, path, console);
         result = scan_nodelist_lines(reader, path, region, index, console);
@@ -170,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     Model model = scan_plainly(lines, region);
 
     if (result != model.result)
-        fail("result differs from the plain scan", region, result);
-    if (result == 1) {
+        fail("result differs from the plain scan", region, static_cast<int32_t>(result));
+    if (result == ScanResult::CannotRead) {
         std::string message
             = "ERROR: selected region " + std::to_string(region) + " not found in " + path + "\n";
         if (!console.captured_error().ends_with(message))

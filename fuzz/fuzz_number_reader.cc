@@ -3,6 +3,7 @@
 
 #include "textio/number_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -131,23 +132,27 @@ int32_t model_decimal(std::string_view text)
     return clamp_digits(text.substr(first, at - first), 10, negative);
 }
 
+// Runs the reader of `format` and the plain reading side by side.
 void check_format(std::string_view text, std::string_view format, size_t count)
 {
     int32_t got[3] = { untouched, untouched, untouched };
     int32_t want[3] = { untouched, untouched, untouched };
-    int32_t* pointers[3] = { &got[0], &got[1], &got[2] };
 
-    int result = scan_format(text, format, std::span<int32_t* const>(pointers, count));
+    bool complete = true;
+    if (count == 1)
+        read_number(text, got[0]);
+    else if (count == 2)
+        complete = read_net_node(text, got[0], got[1]);
+    else
+        complete = read_point_address(text, got[0], got[1], got[2]);
     int expected = model_scan(text, format, want, count);
 
-    if (result < -1 || result > static_cast<int>(count))
-        fail("result out of range", text, format);
-    if (result != expected)
-        fail("result differs from the plain reading", text, format);
+    if (count > 1 && complete != (expected == static_cast<int>(count)))
+        fail("completeness differs from the plain reading", text, format);
     for (size_t i = 0; i < 3; ++i) {
         if (got[i] != want[i])
             fail("stored value differs from the plain reading", text, format);
-        if (static_cast<int>(i) >= std::max(result, 0) && got[i] != untouched)
+        if (static_cast<int>(i) >= std::max(expected, 0) && got[i] != untouched)
             fail("a variable that matching did not reach was changed", text, format);
     }
 }

@@ -111,6 +111,29 @@ TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)
     EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
 }
 
+// /dev/stdout leads through /proc to whatever file the console was sent to:
+// that file is written to, never replaced by a renamed one.
+TEST_F(OutputPaths, StandardOutputAsTheOutputIsWrittenStraight)
+{
+    fs::path console = m_scratch.path() / "console.txt";
+    int descriptor = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    struct stat before { };
+    ASSERT_EQ(fstat(descriptor, &before), 0);
+    Launch launch;
+    launch.out_descriptor = descriptor;
+    ChildResult result = convert_to("/dev/stdout", launch);
+    close(descriptor);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, zone_warning);
+    struct stat after { };
+    ASSERT_EQ(stat(console.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the console's file was replaced";
+    EXPECT_NE(read_file(console).find(crlf(end_line)), std::string::npos);
+    EXPECT_EQ(temporary_files(m_scratch.path()), std::vector<std::string> {});
+}
+
 TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
 {
     write_file(work() / "out.4d", old_list);

@@ -6,6 +6,7 @@
 #include "textio/line_reader.h"
 #include "textio/list_writer.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,19 @@ struct ConvertFlags {
     }
 };
 
+// What a pass leaves for the closing messages.
+struct PassSummary {
+    // Points written with their own phone because it differs from the boss's.
+    uint64_t differing_points { 0 };
+};
+
 // Converts the 3d pointlist at `input_path` into the 4d pointlist at
 // `output_path`; `index` answers for the nodelist when flags.use_nodelist.
-// Gives 0 after a complete pass, 1 when a file can't be opened or written.
+// Gives the exit status: 0 after a complete pass, 1 when a file can't be
+// opened or written.
 int convert_pointlist(std::string const& input_path, std::string const& output_path,
     ConvertFlags flags, NameIndex const& index, Console& console);
 
 // The pass itself over open streams, from the first line to the end line.
-void convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
-    NameIndex const& index, PointOptionState& options, Console& console);
+PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
+    NameIndex const& index, Console& console);

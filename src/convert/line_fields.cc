@@ -2,37 +2,23 @@
 
 #include <cstring>
 
-std::optional<size_t> skip_commas(std::string_view line, size_t position, int count)
-{
-    for (int found = 0; found < count; ++found) {
-        if (position >= line.size())
-            return std::nullopt;
-        size_t comma = line.find(',', position);
-        if (comma == std::string_view::npos)
-            return std::nullopt;
-        position = comma + 1;
-    }
-    return position;
-}
-
 bool strip_zone(std::span<char>& line)
 {
     char* data = line.data();
     size_t size = line.size();
-    for (size_t index = 0; index < size; ++index) {
-        if (data[index] == '/')
-            return false;
-        if (data[index] != ':')
-            continue;
-        size_t field_start = index;
-        while (field_start > 0 && data[field_start - 1] != ',')
-            --field_start;
-        if (field_start == 0)
-            return false;
-        size_t rest = size - (index + 1);
-        std::memmove(data + field_start, data + index + 1, rest);
-        line = std::span<char>(data, field_start + rest);
-        return true;
-    }
-    return false;
+    auto* slash = static_cast<char*>(std::memchr(data, '/', size));
+    size_t searched = slash ? static_cast<size_t>(slash - data) : size;
+    auto* colon = static_cast<char*>(std::memchr(data, ':', searched));
+    if (!colon)
+        return false;
+    size_t index = static_cast<size_t>(colon - data);
+    size_t field_start = index;
+    while (field_start > 0 && data[field_start - 1] != ',')
+        --field_start;
+    if (field_start == 0)
+        return false;
+    size_t rest = size - (index + 1);
+    std::memmove(data + field_start, data + index + 1, rest);
+    line = std::span<char>(data, field_start + rest);
+    return true;
 }

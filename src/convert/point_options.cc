@@ -28,11 +28,11 @@ void capture_fields(std::string_view text, size_t position, int commas, Captured
 std::optional<std::string_view> rewrite_with_sysop(
     std::string_view entry, std::span<char> destination)
 {
-    auto location = skip_commas(entry, 0, 3);
+    auto location = field_start(entry, ListField::Location);
     if (!location)
         return std::nullopt;
-    auto address = skip_commas(entry, 0, 2);
-    auto sysop = skip_commas(entry, *address, 2);
+    auto address = field_start(entry, ListField::Address);
+    auto sysop = skip_commas(entry, *address, commas_between(ListField::Address, ListField::Sysop));
     if (!sysop)
         return std::nullopt;
     size_t sysop_end = entry.find(',', *sysop);
@@ -86,7 +86,7 @@ void write_point_with_options(
         return;
     }
 
-    auto phone_position = skip_commas(entry, 0, 5);
+    auto phone_position = field_start(entry, ListField::Phone);
     std::optional<bool> same;
     if (phone_position && state.boss_phone.present)
         same = same_phone(entry, *phone_position, state.boss_phone.view());
@@ -100,7 +100,7 @@ void write_point_with_options(
     output.write("Point");
     output.write(entry.substr(0, *phone_position));
     if (flags.mark_unpublished)
-        output.write("-Unpublished-\n");
+        output.write_line("-Unpublished-");
     else
         output.write_line(state.boss_flags.view());
 }

@@ -1,116 +1,116 @@
 #include "nodeindex/nodelist_scan.h"
 
+#include "textio/list_fields.h"
 #include "textio/number_reader.h"
 
 namespace {
 
-bool begins_with(std::string_view line, std::string_view keyword)
-{
-    return line.substr(0, keyword.size()) == keyword;
-}
+struct RegionState {
+    int32_t region { 0 };
+    int32_t net { 0 };
+    int32_t node { 0 };
+};
 
-// The number starts behind the keyword and the one character after it.
-void read_number_behind(std::string_view line, size_t keyword_length, int32_t& value)
+StoreResult store_node(NameIndex& index, RegionState const& state, std::string_view line)
 {
-    size_t start = keyword_length + 1;
-    if (start > line.size())
-        start = line.size();
-    scan_number(line.substr(start), value);
-}
-
-int store_node(NameIndex& index, int32_t net, int32_t node, std::string_view line)
-{
-    if (net == 0)
-        return 0;
+    if (state.net == 0)
+        return StoreResult::Stored;
     auto text = name_text(line);
     if (!text)
-        return 0;
-    return index.add_node(net, node, *text);
+        return StoreResult::Stored;
+    return index.add_node(state.net, state.node, *text);
+}
+
+// Handles one line of the wanted region's body.
+StoreResult read_region_line(std::string_view line, RegionState& state, NameIndex& index)
+{
+    if (line.empty() || line.front() == ';')
+        return StoreResult::Stored;
+    if (line.front() == ',') {
+        read_number(line.substr(1), state.node);
+        return store_node(index, state, line);
+    }
+    if (line.starts_with("Region")) {
+        read_number(text_behind(line, "Region"), state.region);
+    } else if (line.starts_with("Hub")) {
+        read_number(text_behind(line, "Hub"), state.node);
+        return store_node(index, state, line);
+    } else if (line.starts_with("Host")) {
+        read_number(text_behind(line, "Host"), state.net);
+        if (auto text = name_text(line))
+            return index.add_host(state.net, *text);
+    }
+    return StoreResult::Stored;
+}
+
+ScanResult read_region(LineReader& reader, int32_t region, NameIndex& index)
+{
+    RegionState state { region, 0, 0 };
+    std::span<char> buffer;
+    while (reader.read_line(buffer)) {
+        std::string_view line(buffer.data(), buffer.size());
+        if (read_region_line(line, state, index) != StoreResult::Stored)
+            return ScanResult::OutOfMemory;
+        if (state.region != region)
+            break;
+    }
+    return ScanResult::Read;
 }
 
 }
 
 std::optional<std::string_view> name_text(std::string_view line)
 {
-    size_t first = line.find(',');
-    if (first == std::string_view::npos)
+    auto start = field_start(line, ListField::Address);
+    if (!start)
         return std::nullopt;
-    size_t second = line.find(',', first + 1);
-    if (second == std::string_view::npos)
-        return std::nullopt;
-    return line.substr(second + 1);
+    return line.substr(*start);
 }
 
-int scan_nodelist_lines(
+ScanResult scan_nodelist_lines(
     LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console)
 {
     int32_t current_region = 0;
-    int32_t current_net = 0;
-    int32_t current_node = 0;
     std::span<char> buffer;
-
     bool found = false;
-    while (reader.read_line(buffer)) {
+    while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (!begins_with(line, "Region"))
-            continue;
-        read_number_behind(line, 6, current_region);
-        if (current_region == region) {
-            found = true;
-            break;
+        if (line.starts_with("Region")) {
+            read_number(text_behind(line, "Region"), current_region);
+            found = current_region == region;
         }
     }
     if (reader.read_failed()) {
         report_read_error(reader, path, console);
-        return 1;
+        return ScanResult::CannotRead;
     }
     if (!found) {
         console.error("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path) + "\n");
-        return 1;
+        return ScanResult::CannotRead;
     }
-
-    int result = 0;
-    while (reader.read_line(buffer)) {
-        std::string_view line(buffer.data(), buffer.size());
-        if (line.empty()) {
-            // nothing to read
-        } else if (line.front() == ',') {
-            read_number_behind(line, 0, current_node);
-            result = store_node(index, current_net, current_node, line);
-        } else if (line.front() == ';') {
-            // comments carry nothing
-        } else if (begins_with(line, "Region")) {
-            read_number_behind(line, 6, current_region);
-        } else if (begins_with(line, "Hub")) {
-            read_number_behind(line, 3, current_node);
-            result = store_node(index, current_net, current_node, line);
-        } else if (begins_with(line, "Host")) {
-            read_number_behind(line, 4, current_net);
-            if (auto text = name_text(line))
-                result = index.add_host(current_net, *text);
-        }
-        if (result != 0 || current_region != region)
-            break;
-    }
-    if (result == 0 && reader.read_failed()) {
+    ScanResult result = read_region(reader, region, index);
+    if (index.finish() != StoreResult::Stored)
+        return ScanResult::OutOfMemory;
+    if (result == ScanResult::Read && reader.read_failed()) {
         report_read_error(reader, path, console);
-        return 1;
+        return ScanResult::CannotRead;
     }
     return result;
 }
 
-int scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Console& console)
+ScanResult scan_nodelist(
+    std::string const& path, int32_t region, NameIndex& index, Console& console)
 {
-    FileHandle file = open_for_reading(path);
-    if (!file) {
+    FileSource file(open_for_reading(path));
+    if (!file.is_open()) {
         console.error("ERROR: Cannot open file " + path + " for input.\n");
-        return 1;
+        return ScanResult::CannotRead;
     }
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer)
         console.error("No extra input buffer available.\n");
-    LineReader reader(std::move(file), span_of(buffer, read_buffer_size), path, console);
+    LineReader reader(file, span_of(buffer, read_buffer_size), path, console);
 
     console.out("Processing nodelist to get the nodes' names...\n");
     console.flush();

@@ -8,16 +8,19 @@
 #include <string>
 #include <string_view>
 
-// Reads a nodelist up to the end of the wanted region and stores the Host,
-// Hub and node lines of that region in `index`. Gives 0 when the region was
-// found and read, 1 when the file can't be opened or the region is missing,
-// -1 when the heap ran out (what was stored before stays).
-int scan_nodelist(std::string const& path, int32_t region, NameIndex& index, Console& console);
+enum class ScanResult { Read, CannotRead, OutOfMemory };
+
+// Reads a nodelist up to the end of the wanted region, stores the Host, Hub
+// and node lines of that region in `index` and finishes it. CannotRead when
+// the file can't be opened or the region is missing (with a message);
+// OutOfMemory when the heap ran out (what was stored before stays).
+ScanResult scan_nodelist(
+    std::string const& path, int32_t region, NameIndex& index, Console& console);
 
 // The same over lines that are already open; `path` is only quoted.
-int scan_nodelist_lines(
+ScanResult scan_nodelist_lines(
     LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console);
 
-// The part of a nodelist line behind its second comma, line end included;
-// none when the line has fewer than two commas.
+// The part of a nodelist line behind its second comma; none when the line
+// has fewer than two commas.
 std::optional<std::string_view> name_text(std::string_view line);

@@ -14,7 +14,7 @@ std::string const list_name = "NODELIST.123";
 
 class NodelistScanTest : public testing::Test {
 protected:
-    int scan(std::string const& text, int32_t region = 24)
+    ScanResult scan(std::string const& text, int32_t region = 24)
     {
         m_text = text;
         LineReader reader(m_text, list_name, console);
@@ -65,7 +65,7 @@ TEST_F(NodelistScanTest, MissingRegion)
          }) {
         SCOPED_TRACE(text);
         console = Console::captured();
-        EXPECT_EQ(scan(text), 1);
+        EXPECT_EQ(scan(text), ScanResult::CannotRead);
         EXPECT_EQ(
             console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
         EXPECT_EQ(console.captured_out(), "");
@@ -76,7 +76,7 @@ TEST_F(NodelistScanTest, MissingRegion)
 
 TEST_F(NodelistScanTest, MissingNegativeRegionIsQuotedWithItsSign)
 {
-    EXPECT_EQ(scan("Region,3,x\n", -3), 1);
+    EXPECT_EQ(scan("Region,3,x\n", -3), ScanResult::CannotRead);
     EXPECT_EQ(console.captured_error(), "ERROR: selected region -3 not found in NODELIST.123\n");
 }
 
@@ -87,7 +87,7 @@ TEST_F(NodelistScanTest, WantedRegionLineLast)
              "Host,100,Before\n,1,Node\nRegion,24,Germany",
          }) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(scan(text), 0);
+        EXPECT_EQ(scan(text), ScanResult::Read);
         EXPECT_EQ(console.captured_error(), "");
         EXPECT_TRUE(host_is(100, none));
         EXPECT_TRUE(node_is(100, 1, none));
@@ -114,7 +114,7 @@ TEST_F(NodelistScanTest, OnlyTheLinesOfTheRegionAreStored)
                    ",1,Next node\n"
                    "Region,24,Wanted again\n"
                    ",2,Too late\n"),
-        0);
+        ScanResult::Read);
     EXPECT_EQ(console.captured_error(), "");
     EXPECT_TRUE(host_is(100, none));
     EXPECT_TRUE(node_is(100, 1, none));
@@ -127,10 +127,10 @@ TEST_F(NodelistScanTest, OnlyTheLinesOfTheRegionAreStored)
     EXPECT_TRUE(node_is(100, 5, none));
     EXPECT_TRUE(node_is(230, 5, none));
 
-    EXPECT_TRUE(host_is(240, "Net 240\n"));
-    EXPECT_TRUE(node_is(240, 1, "Node 1\n"));
-    EXPECT_TRUE(node_is(240, 100, "Hub 100\n"));
-    EXPECT_TRUE(node_is(240, 101, "Node 101\n"));
+    EXPECT_TRUE(host_is(240, "Net 240"));
+    EXPECT_TRUE(node_is(240, 1, "Node 1"));
+    EXPECT_TRUE(node_is(240, 100, "Hub 100"));
+    EXPECT_TRUE(node_is(240, 101, "Node 101"));
     EXPECT_TRUE(node_is(240, 0, none));
 
     EXPECT_TRUE(host_is(250, none));
@@ -146,12 +146,12 @@ TEST_F(NodelistScanTest, HostZeroIsStoredButNotItsNodes)
                    "Hub,2,Hub under zero\n"
                    "Host,5,Net 5\n"
                    ",3,Under five\n"),
-        0);
-    EXPECT_TRUE(host_is(0, "Zero net\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(host_is(0, "Zero net"));
     EXPECT_TRUE(node_is(0, 1, none));
     EXPECT_TRUE(node_is(0, 2, none));
-    EXPECT_TRUE(host_is(5, "Net 5\n"));
-    EXPECT_TRUE(node_is(5, 3, "Under five\n"));
+    EXPECT_TRUE(host_is(5, "Net 5"));
+    EXPECT_TRUE(node_is(5, 3, "Under five"));
 }
 
 TEST_F(NodelistScanTest, RepeatedRegionLineKeepsTheRegionAndTheNet)
@@ -163,10 +163,10 @@ TEST_F(NodelistScanTest, RepeatedRegionLineKeepsTheRegionAndTheNet)
                    ",2,Second\n"
                    "Region,unreadable\n"
                    ",3,Third\n"),
-        0);
-    EXPECT_TRUE(node_is(5, 1, "First\n"));
-    EXPECT_TRUE(node_is(5, 2, "Second\n"));
-    EXPECT_TRUE(node_is(5, 3, "Third\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(node_is(5, 1, "First"));
+    EXPECT_TRUE(node_is(5, 2, "Second"));
+    EXPECT_TRUE(node_is(5, 3, "Third"));
 }
 
 TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
@@ -183,17 +183,17 @@ TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
                    "\n"
                    "; a comment,with,commas\n"
                    ",5,Last\n"),
-        0);
+        ScanResult::Read);
     EXPECT_TRUE(host_is(9, none));
     EXPECT_TRUE(host_is(7, none));
-    EXPECT_TRUE(node_is(5, 1, "After zone\n"));
+    EXPECT_TRUE(node_is(5, 1, "After zone"));
     EXPECT_TRUE(node_is(5, 2, none));
     EXPECT_TRUE(node_is(5, 3, none));
     EXPECT_TRUE(node_is(5, 4, none));
     EXPECT_TRUE(node_is(5, 8, none));
     EXPECT_TRUE(node_is(9, 1, none));
     EXPECT_TRUE(node_is(7, 5, none));
-    EXPECT_TRUE(node_is(5, 5, "Last\n"));
+    EXPECT_TRUE(node_is(5, 5, "Last"));
 }
 
 TEST_F(NodelistScanTest, NumbersAreReadLikeTheListFormat)
@@ -207,15 +207,15 @@ TEST_F(NodelistScanTest, NumbersAreReadLikeTheListFormat)
                    ", 7,Blank before the number\n"
                    "Host;-3,Semicolon,Negative net\n"
                    ",1,Under -3\n"),
-        0);
-    EXPECT_TRUE(host_is(8, "Octal net\n"));
-    EXPECT_TRUE(node_is(8, 16, "Hex node\n"));
-    EXPECT_TRUE(node_is(8, 9, "Octal hub\n"));
-    EXPECT_TRUE(node_is(8, 0, "Octal zero\n"));
-    EXPECT_TRUE(host_is(16, "Hex net\n"));
-    EXPECT_TRUE(node_is(16, 7, "Blank before the number\n"));
-    EXPECT_TRUE(host_is(-3, "Negative net\n"));
-    EXPECT_TRUE(node_is(-3, 1, "Under -3\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(host_is(8, "Octal net"));
+    EXPECT_TRUE(node_is(8, 16, "Hex node"));
+    EXPECT_TRUE(node_is(8, 9, "Octal hub"));
+    EXPECT_TRUE(node_is(8, 0, "Octal zero"));
+    EXPECT_TRUE(host_is(16, "Hex net"));
+    EXPECT_TRUE(node_is(16, 7, "Blank before the number"));
+    EXPECT_TRUE(host_is(-3, "Negative net"));
+    EXPECT_TRUE(node_is(-3, 1, "Under -3"));
 }
 
 TEST_F(NodelistScanTest, EmptyNodeNumberKeepsThePreviousOne)
@@ -229,21 +229,21 @@ TEST_F(NodelistScanTest, EmptyNodeNumberKeepsThePreviousOne)
                    "Host,8,Net 8\n"
                    ",,Seven under 8\n"
                    "Hub,,Hub seven under 8\n"),
-        0);
-    EXPECT_TRUE(node_is(5, 0, "Node zero from the start\n"));
-    EXPECT_TRUE(node_is(6, 7, "Seven\n"));
-    EXPECT_TRUE(node_is(8, 7, "Seven under 8\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(node_is(5, 0, "Node zero from the start"));
+    EXPECT_TRUE(node_is(6, 7, "Seven"));
+    EXPECT_TRUE(node_is(8, 7, "Seven under 8"));
 }
 
-TEST_F(NodelistScanTest, NameTextKeepsItsLineEnd)
+TEST_F(NodelistScanTest, NameTextHoldsNoLineEnd)
 {
     EXPECT_EQ(scan("Region,24,Wanted\r\n"
                    "Host,5,Net_5,Town,Sysop,49-1,300,XA\r\n"
                    ",1,,,,,,\n"
                    ",2,Last,Town,Sysop,-Unpublished-,300"),
-        0);
-    EXPECT_TRUE(host_is(5, "Net_5,Town,Sysop,49-1,300,XA\n"));
-    EXPECT_TRUE(node_is(5, 1, ",,,,,\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(host_is(5, "Net_5,Town,Sysop,49-1,300,XA"));
+    EXPECT_TRUE(node_is(5, 1, ",,,,,"));
     EXPECT_TRUE(node_is(5, 2, "Last,Town,Sysop,-Unpublished-,300"));
 }
 
@@ -256,9 +256,9 @@ TEST_F(NodelistScanTest, LinesWithFewerThanTwoCommasAreNotStored)
                    "Hub,3\n"
                    "Host,9\n"
                    ",4"),
-        0);
+        ScanResult::Read);
     EXPECT_TRUE(node_is(5, 1, none));
-    EXPECT_TRUE(node_is(5, 2, "\n"));
+    EXPECT_TRUE(node_is(5, 2, ""));
     EXPECT_TRUE(node_is(5, 3, none));
     EXPECT_TRUE(host_is(9, none));
     EXPECT_TRUE(node_is(5, 4, none));
@@ -272,17 +272,17 @@ TEST_F(NodelistScanTest, LongLineIsCutAndItsRestNotReadAsALine)
     EXPECT_EQ(scan("Region,24,Wanted\n"
                    "Host,5,Net 5\n"
                   + entry + ",2,Rest of the long line\n" + ",3,After\n"),
-        0);
-    EXPECT_TRUE(node_is(5, 1, std::string(1021, 'x') + "\n"));
+        ScanResult::Read);
+    EXPECT_TRUE(node_is(5, 1, std::string(1021, 'x') + ""));
     EXPECT_TRUE(node_is(5, 2, none));
-    EXPECT_TRUE(node_is(5, 3, "After\n"));
+    EXPECT_TRUE(node_is(5, 3, "After"));
     EXPECT_EQ(
         console.captured_error(), "WARNING: line 3 of NODELIST.123 cut after 1024 characters\n");
 }
 
 TEST_F(NodelistScanTest, CtrlZEndsTheRegion)
 {
-    EXPECT_EQ(scan("Region,24,Wanted\nHost,5,Net 5\n,1,Before\x1a\n,2,After\n"), 0);
+    EXPECT_EQ(scan("Region,24,Wanted\nHost,5,Net 5\n,1,Before\x1a\n,2,After\n"), ScanResult::Read);
     EXPECT_TRUE(node_is(5, 1, "Before"));
     EXPECT_TRUE(node_is(5, 2, none));
 }
@@ -305,7 +305,7 @@ protected:
 TEST_F(ScanFileTest, MissingFile)
 {
     std::string const path = m_path.string() + ".missing";
-    EXPECT_EQ(scan_nodelist(path, 24, index, console), 1);
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::CannotRead);
     EXPECT_EQ(console.captured_error(), "ERROR: Cannot open file " + path + " for input.\n");
     EXPECT_EQ(console.captured_out(), "");
 }
@@ -313,7 +313,7 @@ TEST_F(ScanFileTest, MissingFile)
 TEST_F(ScanFileTest, RegionMissingFromTheFile)
 {
     std::string const path = write_list("Region,20,Other\r\nHost,200,Net\r\n");
-    EXPECT_EQ(scan_nodelist(path, 24, index, console), 1);
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::CannotRead);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
     EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in " + path + "\n");
     EXPECT_FALSE(index.find_host(200));
@@ -334,15 +334,15 @@ TEST_F(ScanFileTest, ScansALargeFile)
     content += "Region,25,Next\r\nHost,999,Not wanted\r\n";
     std::string const path = write_list(content);
 
-    EXPECT_EQ(scan_nodelist(path, 24, index, console), 0);
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::Read);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
     EXPECT_EQ(console.captured_error(), "");
     for (int net = 1; net <= 100; ++net) {
-        ASSERT_EQ(index.find_host(net), "Net_" + std::to_string(net) + ",Town\n");
+        ASSERT_EQ(index.find_host(net), "Net_" + std::to_string(net) + ",Town");
         for (int node = 1; node <= 500; ++node)
             ASSERT_EQ(index.find_node(net, node),
                 "Node_" + std::to_string(net) + "_" + std::to_string(node)
-                    + ",Town,Sysop,49-1,300,XA\n")
+                    + ",Town,Sysop,49-1,300,XA")
                 << net << "/" << node;
     }
     EXPECT_FALSE(index.find_host(999));

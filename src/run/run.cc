@@ -125,7 +125,9 @@ int run(std::span<std::string const> arguments, Console& console)
     if (settings.use_nodelist) {
         console.out("Nodelist..: " + settings.nodelist_path
             + "\nRegion....: " + std::to_string(settings.region) + "\n\n");
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console) != 0) {
+        // The memory message follows every failed scan, whatever its cause.
+        if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
+            != ScanResult::Read) {
             console.error("ERROR: not enough memory for nodelist processing\n");
             return 1;
         }

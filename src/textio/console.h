@@ -5,12 +5,19 @@
 #include <string_view>
 
 // Where progress and messages go. Standard output is fully buffered and only
-// goes out when flushed; standard error goes out at once. Tests use the
-// captured form, which keeps both texts in memory.
+// goes out when flushed. Standard error is held back as well, but always goes
+// out before anything of standard output that is written after it, and when
+// the console ends, so that both together read in the order they were
+// written. Tests use the captured form, which keeps both texts in memory.
 class Console {
 public:
     static Console standard();
     static Console captured();
+    ~Console();
+    Console(Console&&) = default;
+    Console& operator=(Console&&) = default;
+    Console(Console const&) = delete;
+    Console& operator=(Console const&) = delete;
 
     void out(std::string_view text);
     void error(std::string_view text);
@@ -21,8 +28,10 @@ public:
 
 private:
     Console() = default;
+    void send_errors();
 
     bool m_captured { true };
     std::string m_out_text;
+    // Standard error's held-back text; in the captured form all of it.
     std::string m_error_text;
 };

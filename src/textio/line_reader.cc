@@ -1,6 +1,5 @@
 #include "textio/line_reader.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -29,44 +28,24 @@ size_t drop_carriage_returns(char* data, size_t size)
 
 }
 
-LineReader::LineReader(FileHandle file, std::span<char> buffer, std::string name, Console& console)
-    : m_file(std::move(file))
+LineReader::LineReader(
+    ByteSource& source, std::span<char> buffer, std::string name, Console& console)
+    : m_source(source)
     , m_buffer(buffer)
     , m_name(std::move(name))
     , m_console(console)
 {
     if (m_buffer.size() < m_fallback_buffer.size())
         m_buffer = m_fallback_buffer;
-    if (m_file)
-        std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
 }
 
 LineReader::LineReader(std::string_view text, std::string name, Console& console)
-    : m_text(text)
+    : m_own_text(text)
+    , m_source(m_own_text)
     , m_buffer(m_fallback_buffer)
     , m_name(std::move(name))
     , m_console(console)
 {
-}
-
-size_t LineReader::fetch(char* destination, size_t size)
-{
-    if (m_file) {
-        errno = 0;
-        size_t count = std::fread(destination, 1, size, m_file.get());
-        if (count < size) {
-            m_source_ended = true;
-            if (std::ferror(m_file.get()))
-                m_read_error = errno != 0 ? errno : EIO;
-        }
-        return count;
-    }
-    size_t count = std::min(size, m_text.size());
-    std::memcpy(destination, m_text.data(), count);
-    m_text.remove_prefix(count);
-    if (m_text.empty())
-        m_source_ended = true;
-    return count;
 }
 
 bool LineReader::refill()
@@ -79,7 +58,12 @@ bool LineReader::refill()
         m_begin = 0;
     }
     char* start = m_buffer.data() + m_end;
-    size_t count = fetch(start, m_buffer.size() - m_end);
+    BlockRead read = m_source.read_block(m_buffer.subspan(m_end));
+    size_t count = read.count;
+    if (read.state != SourceState::More)
+        m_source_ended = true;
+    if (read.state == SourceState::Failed)
+        m_read_error = read.error_number;
     if (char* stop = static_cast<char*>(std::memchr(start, ctrl_z, count))) {
         count = static_cast<size_t>(stop - start);
         m_source_ended = true;
@@ -88,46 +72,48 @@ bool LineReader::refill()
     return true;
 }
 
-// CR bytes are dropped line by line, not block by block: the usual CR LF
-// ending only needs its LF moved one place back.
-std::span<char> LineReader::take_line(size_t raw_length)
+// Takes the line at the buffer's read position: its content and then
+// `end_length` bytes of line end, which are passed over. CR bytes are dropped
+// line by line, not block by block: the usual CR LF end only costs a look at
+// the content's last byte.
+std::span<char> LineReader::take_line(size_t content_length, size_t end_length)
 {
     char* start = m_buffer.data() + m_begin;
-    m_begin += raw_length;
+    m_begin += content_length + end_length;
     ++m_line_number;
-    size_t length = raw_length;
-    char* carriage_return = static_cast<char*>(std::memchr(start, '\r', length));
-    if (carriage_return) {
-        if (carriage_return == start + length - 2 && start[length - 1] == '\n') {
-            start[length - 2] = '\n';
-            length -= 1;
-        } else {
-            length = drop_carriage_returns(start, length);
-        }
-    }
+    size_t length = content_length;
+    if (length > 0 && start[length - 1] == '\r')
+        --length;
+    if (std::memchr(start, '\r', length))
+        length = drop_carriage_returns(start, length);
     return { start, length };
 }
 
-bool LineReader::read_line(std::span<char>& line)
+bool LineReader::skip_rest_of_cut_line()
 {
-    while (m_skipping_rest) {
+    for (;;) {
         char* data = m_buffer.data();
         if (auto* found = static_cast<char*>(std::memchr(data + m_begin, '\n', m_end - m_begin))) {
             m_begin = static_cast<size_t>(found - data) + 1;
             m_skipping_rest = false;
-            break;
+            return true;
         }
         m_begin = m_end;
         if (!refill())
             return false;
     }
+}
 
+bool LineReader::read_line(std::span<char>& line)
+{
+    if (m_skipping_rest && !skip_rest_of_cut_line())
+        return false;
     for (;;) {
         char* data = m_buffer.data();
         size_t available = m_end - m_begin;
         size_t window = std::min(available, max_line_length + 1);
         if (auto* found = static_cast<char*>(std::memchr(data + m_begin, '\n', window))) {
-            line = take_line(static_cast<size_t>(found - (data + m_begin)) + 1);
+            line = take_line(static_cast<size_t>(found - (data + m_begin)), 1);
             return true;
         }
         if (available > max_line_length) {
@@ -140,19 +126,16 @@ bool LineReader::read_line(std::span<char>& line)
             ++m_line_number;
             m_console.error("WARNING: line " + std::to_string(m_line_number) + " of " + m_name
                 + " cut after " + std::to_string(max_line_length) + " characters\n");
-            data[m_begin + max_line_length] = '\n';
-            line = std::span<char>(data + m_begin, max_line_length + 1);
-            m_begin += max_line_length + 1;
+            line = std::span<char>(data + m_begin, max_line_length);
+            m_begin += max_line_length;
             m_skipping_rest = true;
             return true;
         }
         if (!refill()) {
             if (available == 0)
                 return false;
-            line = take_line(available);
-            if (line.empty())
-                return false;
-            return true;
+            line = take_line(available, 0);
+            return !line.empty();
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "textio/byte_stream.h"
 #include "textio/console.h"
-#include "textio/file_handle.h"
 
 #include <array>
 #include <span>
@@ -14,20 +14,17 @@ inline constexpr size_t max_line_length = 1024;
 // Size of the block buffer a reader should be given.
 inline constexpr size_t read_buffer_size = 256 * 1024;
 
-// Reads a list file line by line. Every CR byte is dropped wherever it
-// stands and a Ctrl-Z ends the text. A line keeps its LF; the last line of a
-// text without a final LF comes without one. A line longer than
-// max_line_length arrives as its first max_line_length characters and an LF,
-// the rest of it is skipped, and a warning goes to the console.
+// Reads a list file line by line. A line is handed out without its line end.
+// Every CR byte is dropped wherever it stands and a Ctrl-Z ends the text. A
+// line longer than max_line_length arrives as its first max_line_length
+// characters, the rest of it is skipped, and a warning goes to the console.
 class LineReader {
 public:
-    // Reads from an open file through `buffer`; an empty buffer means a small
-    // built-in one.
-    LineReader(FileHandle file, std::span<char> buffer, std::string name, Console& console);
-
-    // Reads from a text in memory, as if it were the file's content.
+    // Reads from `source` through `buffer`; a buffer smaller than a few lines
+    // means a small built-in one.
+    LineReader(ByteSource& source, std::span<char> buffer, std::string name, Console& console);
+    // Reads a text in memory.
     LineReader(std::string_view text, std::string name, Console& console);
-
     LineReader(LineReader const&) = delete;
     LineReader& operator=(LineReader const&) = delete;
 
@@ -42,11 +39,11 @@ public:
 
 private:
     bool refill();
-    std::span<char> take_line(size_t raw_length);
-    size_t fetch(char* destination, size_t size);
+    std::span<char> take_line(size_t content_length, size_t end_length);
+    bool skip_rest_of_cut_line();
 
-    FileHandle m_file;
-    std::string_view m_text;
+    TextSource m_own_text { {} };
+    ByteSource& m_source;
     std::array<char, 4 * max_line_length> m_fallback_buffer {};
     std::span<char> m_buffer;
     size_t m_begin { 0 };
@@ -62,6 +59,3 @@ private:
 // Writes "ERROR: Cannot read file <path>: <reason>" for a reader whose
 // reading stopped at a read error.
 void report_read_error(LineReader const& reader, std::string_view path, Console& console);
-
-// Opens a list file for reading, or gives none.
-FileHandle open_for_reading(std::string const& path);

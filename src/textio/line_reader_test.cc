@@ -39,25 +39,27 @@ struct LinesCase {
 TEST(LineReaderTest, SplitsTextIntoLines)
 {
     LinesCase const cases[] = {
-        { "a\nb\n", { "a\n", "b\n" } },
-        { "a\r\nb\r\n", { "a\n", "b\n" } },
-        { "a\rb\n", { "ab\n" } },
-        { "\ra\r\r\n", { "a\n" } },
+        { "a\nb\n", { "a", "b" } },
+        { "a\r\nb\r\n", { "a", "b" } },
+        { "a\rb\n", { "ab" } },
+        { "\ra\r\r\n", { "a" } },
         { "\r\r\r", {} },
-        { "a\nb", { "a\n", "b" } },
+        { "a\nb", { "a", "b" } },
         { "", {} },
-        { "\n\n", { "\n", "\n" } },
+        { "\n\n", { "", "" } },
+        { "a\nb\r", { "a", "b" } },
+        { "\r\n", { "" } },
         { "a\n\x1a"
           "b\n",
-            { "a\n" } },
+            { "a" } },
         { "ab\x1a"
           "cd\n",
             { "ab" } },
         { "\x1a"
           "abc\n",
             {} },
-        { "a\0b\n\0\n"s, { "a\0b\n"s, "\0\n"s } },
-        { "\x80\xe4\xff\n\x7f", { "\x80\xe4\xff\n", "\x7f" } },
+        { "a\0b\n\0\n"s, { "a\0b"s, "\0"s } },
+        { "\x80\xe4\xff\n\x7f", { "\x80\xe4\xff", "\x7f" } },
     };
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(testing::PrintToString(lines_case.text));
@@ -89,11 +91,11 @@ TEST(LineReaderTest, LinesUpToMaxLengthAreReadWhole)
     // CR bytes are dropped before the length counts.
     std::string const with_returns = std::string(1020, 'y') + "\r\r\r\r\r\r" + "zzzz";
     LinesCase const cases[] = {
-        { full + "\nnext\n", { full + "\n", "next\n" } },
-        { full + "\r\nnext\n", { full + "\n", "next\n" } },
-        { "a\n" + full, { "a\n", full } },
-        { with_returns + "\n", { std::string(1020, 'y') + "zzzz\n" } },
-        { std::string(1023, 'w') + "\n", { std::string(1023, 'w') + "\n" } },
+        { full + "\nnext\n", { full, "next" } },
+        { full + "\r\nnext\n", { full, "next" } },
+        { "a\n" + full, { "a", full } },
+        { with_returns + "\n", { std::string(1020, 'y') + "zzzz" } },
+        { std::string(1023, 'w') + "\n", { std::string(1023, 'w') } },
     };
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(lines_case.text.substr(lines_case.text.size() - 10));
@@ -114,18 +116,15 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
     std::string const kept(1024, 'a');
     std::string const name = "NODELIST.123";
     CutCase const cases[] = {
-        { "first\n" + kept + "B\nafter\n", { "first\n", kept + "\n", "after\n" },
-            warning(2, name) },
+        { "first\n" + kept + "B\nafter\n", { "first", kept, "after" }, warning(2, name) },
         // The rest must not come back as a line of its own.
-        { kept + ",2,rest looks like an entry\nafter\n", { kept + "\n", "after\n" },
-            warning(1, name) },
-        { kept + std::string(9000, 'r') + "\nafter\n", { kept + "\n", "after\n" },
-            warning(1, name) },
-        { kept + "\r\n" + kept + "bb\r\n", { kept + "\n", kept + "\n" }, warning(2, name) },
-        { "x\n" + kept + std::string(3000, 'r'), { "x\n", kept + "\n" }, warning(2, name) },
-        { kept + "r", { kept + "\n" }, warning(1, name) },
-        { kept + std::string(2000, 'r') + "\x1a\nmore\n", { kept + "\n" }, warning(1, name) },
-        { kept + "r\n\n" + kept + "rr\nlast", { kept + "\n", "\n", kept + "\n", "last" },
+        { kept + ",2,rest looks like an entry\nafter\n", { kept, "after" }, warning(1, name) },
+        { kept + std::string(9000, 'r') + "\nafter\n", { kept, "after" }, warning(1, name) },
+        { kept + "\r\n" + kept + "bb\r\n", { kept, kept }, warning(2, name) },
+        { "x\n" + kept + std::string(3000, 'r'), { "x", kept }, warning(2, name) },
+        { kept + "r", { kept }, warning(1, name) },
+        { kept + std::string(2000, 'r') + "\x1a\nmore\n", { kept }, warning(1, name) },
+        { kept + "r\n\n" + kept + "rr\nlast", { kept, "", kept, "last" },
             warning(1, name) + warning(3, name) },
     };
     for (CutCase const& cut_case : cases) {
@@ -136,6 +135,21 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
         EXPECT_EQ(console.captured_error(), cut_case.warnings);
         EXPECT_EQ(console.captured_out(), "");
     }
+}
+
+// The reader hands out the kept part of a cut line where it stands: the
+// byte behind it, the first one skipped, stays as it was.
+TEST(LineReaderTest, CutLineLeavesTheBufferAsItWas)
+{
+    std::string const text = std::string(1024, 'a') + "BCD\nnext\n";
+    Console console = Console::captured();
+    LineReader reader(text, "POINTS.123", console);
+    std::span<char> line;
+    ASSERT_TRUE(reader.read_line(line));
+    ASSERT_EQ(line.size(), 1024u);
+    EXPECT_EQ(line.data()[1024], 'B');
+    ASSERT_TRUE(reader.read_line(line));
+    EXPECT_EQ(std::string(line.data(), line.size()), "next");
 }
 
 // A text of lines of many lengths, some longer than a line may be, some
@@ -156,10 +170,10 @@ MixedText mixed_text(std::string const& name)
             content += static_cast<char>('a' + (index + position) % 26);
         mixed.text += content + (index % 3 == 0 ? "\r\n" : "\n");
         if (length > max_line_length) {
-            mixed.lines.push_back(content.substr(0, max_line_length) + "\n");
+            mixed.lines.push_back(content.substr(0, max_line_length));
             mixed.warnings += warning(index + 1, name);
         } else {
-            mixed.lines.push_back(content + "\n");
+            mixed.lines.push_back(content);
         }
     }
     mixed.text += "tail";
@@ -188,9 +202,9 @@ TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         std::vector<char> buffer(buffer_size);
         Console console = Console::captured();
-        FileHandle handle = open_for_reading(path);
-        ASSERT_TRUE(handle);
-        LineReader reader(std::move(handle), buffer, "POINTS.002", console);
+        FileSource source(open_for_reading(path));
+        ASSERT_TRUE(source.is_open());
+        LineReader reader(source, buffer, "POINTS.002", console);
         EXPECT_EQ(read_all(reader), mixed.lines);
         EXPECT_EQ(console.captured_error(), mixed.warnings);
     }
@@ -203,8 +217,9 @@ TEST(LineReaderTest, CtrlZInAFileEndsTheText)
     write_file(path, "one\r\ntwo\r\n\x1athree\r\n"s);
     Console console = Console::captured();
     std::vector<char> buffer(4096);
-    LineReader reader(open_for_reading(path), buffer, "POINTS.003", console);
-    EXPECT_EQ(read_all(reader), (std::vector<std::string> { "one\n", "two\n" }));
+    FileSource source(open_for_reading(path));
+    LineReader reader(source, buffer, "POINTS.003", console);
+    EXPECT_EQ(read_all(reader), (std::vector<std::string> { "one", "two" }));
 }
 
 TEST(LineReaderTest, MissingFileCannotBeOpened)
@@ -230,7 +245,7 @@ TEST(LineReaderTest, LineMayBeShortenedInPlace)
     }
     EXPECT_EQ(seen,
         (std::vector<std::string> {
-            "Host,1,first line\n", "second\n", std::string(1024, 'q') + "\n", "after\n" }));
+            "Host,1,first line", "second", std::string(1024, 'q'), "after" }));
 }
 
 }

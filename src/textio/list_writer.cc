@@ -1,10 +1,10 @@
 #include "textio/list_writer.h"
 
+#include <cassert>
 #include <charconv>
-#include <cstring>
 
-ListWriter::ListWriter(OutputFile& file, std::span<char> buffer)
-    : m_file(&file)
+ListWriter::ListWriter(ByteSink& sink, std::span<char> buffer)
+    : m_sink(sink)
     , m_buffer(buffer)
 {
     if (m_buffer.size() < m_fallback_buffer.size())
@@ -12,51 +12,30 @@ ListWriter::ListWriter(OutputFile& file, std::span<char> buffer)
 }
 
 ListWriter::ListWriter()
-    : m_buffer(m_fallback_buffer)
+    : m_sink(m_own_text)
+    , m_buffer(m_fallback_buffer)
 {
 }
 
-void ListWriter::flush_buffer()
+ListWriter::~ListWriter() { assert(m_closed && "a list writer went without being closed"); }
+
+void ListWriter::send_buffer()
 {
-    if (m_used == 0)
-        return;
-    if (m_file && !m_failed) {
-        if (m_file->write(std::span<char const>(m_buffer.data(), m_used))
-            != OutputWriteResult::Written)
-            m_failed = true;
-    } else if (!m_file) {
-        m_captured.append(m_buffer.data(), m_used);
-    }
+    if (m_used > 0 && !m_failed
+        && m_sink.write_block({ m_buffer.data(), m_used }) != WriteResult::Written)
+        m_failed = true;
     m_used = 0;
 }
 
-void ListWriter::put(char const* data, size_t size)
+void ListWriter::write_through(std::string_view bytes)
 {
-    while (size > 0) {
+    while (!bytes.empty()) {
         if (m_used == m_buffer.size())
-            flush_buffer();
-        size_t count = std::min(size, m_buffer.size() - m_used);
-        std::memcpy(m_buffer.data() + m_used, data, count);
+            send_buffer();
+        size_t count = std::min(bytes.size(), m_buffer.size() - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), count);
         m_used += count;
-        data += count;
-        size -= count;
-    }
-}
-
-void ListWriter::write(std::string_view text)
-{
-    char const* data = text.data();
-    char const* end = data + text.size();
-    while (data < end) {
-        auto* line_end
-            = static_cast<char const*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
-        if (!line_end) {
-            put(data, static_cast<size_t>(end - data));
-            return;
-        }
-        put(data, static_cast<size_t>(line_end - data));
-        put("\r\n", 2);
-        data = line_end + 1;
+        bytes.remove_prefix(count);
     }
 }
 
@@ -64,18 +43,20 @@ void ListWriter::write_number(long long value)
 {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
-    put(digits, static_cast<size_t>(result.ptr - digits));
+    write({ digits, static_cast<size_t>(result.ptr - digits) });
 }
 
-void ListWriter::write_line(std::string_view text)
+WriteResult ListWriter::close()
 {
-    write(text);
-    if (text.empty() || text.back() != '\n')
-        put("\r\n", 2);
+    send_buffer();
+    m_closed = true;
+    if (m_sink.finish() != WriteResult::Written)
+        m_failed = true;
+    return m_failed ? WriteResult::Failed : WriteResult::Written;
 }
 
-bool ListWriter::close()
+void ListWriter::abandon()
 {
-    flush_buffer();
-    return !m_failed;
+    m_used = 0;
+    m_closed = true;
 }

@@ -1,48 +1,64 @@
 #pragma once
 
-#include "textio/output_file.h"
+#include "textio/byte_stream.h"
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 inline constexpr size_t write_buffer_size = 256 * 1024;
 
-// Writes a list file: every LF is stored as CR LF, through a large buffer.
-// A failed write is remembered; nothing is written after it.
+// Writes a list file through a large buffer: `write` copies bytes as they
+// are, `write_line` ends a line with CR LF. A failed write is remembered;
+// nothing is written after it. A writer must be closed before it goes.
 class ListWriter {
 public:
-    // Writes to an open output file through `buffer`; an empty buffer means
-    // a small built-in one. Committing the file is left to its owner.
-    ListWriter(OutputFile& file, std::span<char> buffer);
-
+    // Writes to `sink` through `buffer`; a buffer smaller than a few lines
+    // means a small built-in one.
+    ListWriter(ByteSink& sink, std::span<char> buffer);
     // Keeps the written text in memory.
     ListWriter();
-
+    ~ListWriter();
     ListWriter(ListWriter const&) = delete;
     ListWriter& operator=(ListWriter const&) = delete;
 
-    void write(std::string_view text);
+    void write(std::string_view bytes)
+    {
+        if (bytes.size() <= m_buffer.size() - m_used) {
+            if (bytes.empty())
+                return;
+            std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+            m_used += bytes.size();
+            return;
+        }
+        write_through(bytes);
+    }
+    void write_line(std::string_view text)
+    {
+        write(text);
+        write("\r\n");
+    }
     void write_number(long long value);
 
-    // Writes `text` and, when it doesn't end with one, a line end.
-    void write_line(std::string_view text);
-
-    // Writes out what is buffered. False when any write failed.
-    bool close();
-
+    // Sends what is buffered and closes the sink.
+    [[nodiscard]] WriteResult close();
+    // Drops what is buffered and sends nothing more; the writer counts as
+    // closed.
+    void abandon();
     bool failed() const { return m_failed; }
-    std::string const& captured() const { return m_captured; }
+    std::string const& captured() const { return m_own_text.text(); }
 
 private:
-    void put(char const* data, size_t size);
-    void flush_buffer();
+    void write_through(std::string_view bytes);
+    void send_buffer();
 
-    OutputFile* m_file { nullptr };
+    TextSink m_own_text;
+    ByteSink& m_sink;
     std::array<char, 4096> m_fallback_buffer {};
     std::span<char> m_buffer;
     size_t m_used { 0 };
     bool m_failed { false };
-    std::string m_captured;
+    bool m_closed { false };
 };

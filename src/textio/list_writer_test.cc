@@ -18,43 +18,48 @@ struct TextCase {
     std::string stored;
 };
 
-TEST(ListWriterTest, WriteStoresEachLineFeedAsCarriageReturnLineFeed)
+TEST(ListWriterTest, WriteCopiesBytesAsTheyAre)
 {
     TextCase const cases[] = {
         { "", "" },
         { "abc", "abc" },
-        { "a\nb", "a\r\nb" },
-        { "\n\n", "\r\n\r\n" },
-        { "x\r\n", "x\r\r\n" },
-        { "\r", "\r" },
-        { "\x1a\0\x80\xff\n"s, "\x1a\0\x80\xff\r\n"s },
+        { "a\nb", "a\nb" },
+        { "x\r\n", "x\r\n" },
+        { "\x1a\0\x80\xff\n"s, "\x1a\0\x80\xff\n"s },
     };
     for (TextCase const& text_case : cases) {
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write(text_case.text);
-        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Written);
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
 }
 
-TEST(ListWriterTest, WriteLineAddsALineEndOnlyWhenMissing)
+TEST(ListWriterTest, WriteLineEndsTheLineWithCarriageReturnLineFeed)
 {
     TextCase const cases[] = {
         { "abc", "abc\r\n" },
-        { "abc\n", "abc\r\n" },
         { "", "\r\n" },
-        { "\n", "\r\n" },
-        { "a\nb", "a\r\nb\r\n" },
-        { "abc\n\n", "abc\r\n\r\n" },
+        { "a,b\0"s, "a,b\0\r\n"s },
     };
     for (TextCase const& text_case : cases) {
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write_line(text_case.text);
-        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Written);
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
+}
+
+TEST(ListWriterTest, WriterDestroyedUnclosedIsCaughtInDebugBuilds)
+{
+    EXPECT_DEBUG_DEATH(
+        {
+            ListWriter writer;
+            writer.write_line("Point,1,Town");
+        },
+        "without being closed");
 }
 
 TEST(ListWriterTest, WriteNumber)
@@ -65,38 +70,34 @@ TEST(ListWriterTest, WriteNumber)
         writer.write_number(value);
         writer.write(" ");
     }
-    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(writer.close(), WriteResult::Written);
     EXPECT_EQ(writer.captured(), "0 7 -5 2147483647 -2147483648 -9223372036854775808 ");
 }
 
-// A long text of many lines and the same text with CR LF line ends.
-std::pair<std::string, std::string> long_text()
+// A long text of many lines.
+std::string long_text()
 {
     std::string text;
-    std::string stored;
-    for (int index = 0; index < 20000; ++index) {
-        std::string line = "Point," + std::to_string(index) + ",Town,Sysop";
-        text += line + "\n";
-        stored += line + "\r\n";
-    }
-    return { text, stored };
+    for (int index = 0; index < 20000; ++index)
+        text += "Point," + std::to_string(index) + ",Town,Sysop\r\n";
+    return text;
 }
 
 TEST(ListWriterTest, TextLargerThanTheBufferInMemory)
 {
-    auto const [text, stored] = long_text();
+    std::string const text = long_text();
     ListWriter writer;
-    // Pieces of odd sizes, so that a CR LF pair straddles the buffer end.
+    // Pieces of odd sizes, so that they straddle the buffer end.
     for (size_t position = 0; position < text.size(); position += 997)
         writer.write(std::string_view(text).substr(position, 997));
-    EXPECT_TRUE(writer.close());
-    EXPECT_EQ(writer.captured(), stored);
+    EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_EQ(writer.captured(), text);
 }
 
 TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
 {
-    auto const [text, stored] = long_text();
-    ASSERT_GT(stored.size(), 4 * 4096u);
+    std::string const text = long_text();
+    ASSERT_GT(text.size(), 4 * 4096u);
     for (size_t buffer_size : { size_t { 0 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         ScopedTempDir const directory;
@@ -104,12 +105,13 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         std::vector<char> buffer(buffer_size);
         OutputFile output;
         ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
-        ListWriter writer(output, buffer);
+        OutputSink sink(output);
+        ListWriter writer(sink, buffer);
         writer.write(text);
         EXPECT_FALSE(writer.failed());
-        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Written);
         ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
-        EXPECT_EQ(read_file(path), stored);
+        EXPECT_EQ(read_file(path), text);
     }
 }
 
@@ -120,9 +122,10 @@ TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
     write_file(path, "old content that is longer\n");
     OutputFile output;
     ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
-    ListWriter writer(output, {});
+    OutputSink sink(output);
+    ListWriter writer(sink, {});
     writer.write_line("new");
-    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(writer.close(), WriteResult::Written);
     EXPECT_EQ(read_file(path), "old content that is longer\n");
     ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
     EXPECT_EQ(read_file(path), "new\r\n");
@@ -136,19 +139,21 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         SCOPED_TRACE("text that stays in the buffer until close");
         OutputFile output;
         ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
-        ListWriter writer(output, {});
+        OutputSink sink(output);
+        ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
-        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Failed);
         EXPECT_TRUE(writer.failed());
     }
     {
         SCOPED_TRACE("text larger than the buffer");
         OutputFile output;
         ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
-        ListWriter writer(output, {});
-        writer.write(long_text().first);
+        OutputSink sink(output);
+        ListWriter writer(sink, {});
+        writer.write(long_text());
         EXPECT_TRUE(writer.failed());
-        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(writer.close(), WriteResult::Failed);
     }
 }
 

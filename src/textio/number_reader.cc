@@ -54,14 +54,13 @@ uint64_t read_digits(std::string_view text, size_t& position, int base, size_t& 
     return magnitude;
 }
 
-enum class FieldResult { Stored, NoDigit, TextEnded };
-
-FieldResult read_integer_field(std::string_view text, size_t& position, int32_t& value)
+// Reads one number field at `position`; true when it held a digit.
+bool read_field(std::string_view text, size_t& position, int32_t& value)
 {
     while (position < text.size() && is_space(text[position]))
         ++position;
     if (position == text.size())
-        return FieldResult::TextEnded;
+        return false;
 
     bool negative = false;
     bool has_sign = false;
@@ -70,7 +69,7 @@ FieldResult read_integer_field(std::string_view text, size_t& position, int32_t&
         has_sign = true;
         ++position;
         if (position == text.size())
-            return FieldResult::TextEnded;
+            return false;
     }
 
     size_t digit_count = 0;
@@ -86,39 +85,40 @@ FieldResult read_integer_field(std::string_view text, size_t& position, int32_t&
         magnitude = read_digits(text, position, 10, digit_count);
     }
     if (digit_count == 0)
-        return FieldResult::NoDigit;
+        return false;
     value = saturate(magnitude, negative);
-    return FieldResult::Stored;
+    return true;
+}
+
+bool read_literal(std::string_view text, size_t& position, char literal)
+{
+    if (position == text.size() || text[position] != literal)
+        return false;
+    ++position;
+    return true;
 }
 
 }
 
-int scan_format(std::string_view text, std::string_view format, std::span<int32_t* const> values)
+void read_number(std::string_view text, int32_t& value)
 {
     size_t position = 0;
-    size_t next_value = 0;
-    int stored = 0;
-    for (size_t index = 0; index < format.size(); ++index) {
-        if (format[index] == '%' && index + 1 < format.size() && format[index + 1] == 'i') {
-            ++index;
-            if (next_value == values.size())
-                break;
-            FieldResult result = read_integer_field(text, position, *values[next_value]);
-            if (result == FieldResult::TextEnded)
-                return stored == 0 ? -1 : stored;
-            if (result == FieldResult::NoDigit)
-                return stored;
-            ++next_value;
-            ++stored;
-            continue;
-        }
-        if (position == text.size())
-            return stored == 0 ? -1 : stored;
-        if (text[position] != format[index])
-            return stored;
-        ++position;
-    }
-    return stored;
+    read_field(text, position, value);
+}
+
+bool read_net_node(std::string_view text, int32_t& net, int32_t& node)
+{
+    size_t position = 0;
+    return read_field(text, position, net) && read_literal(text, position, '/')
+        && read_field(text, position, node);
+}
+
+bool read_point_address(std::string_view entry, int32_t& point, int32_t& net, int32_t& node)
+{
+    size_t position = 0;
+    return read_literal(entry, position, ',') && read_field(entry, position, point)
+        && read_literal(entry, position, ',') && read_field(entry, position, net)
+        && read_literal(entry, position, '/') && read_field(entry, position, node);
 }
 
 int32_t read_decimal(std::string_view text)

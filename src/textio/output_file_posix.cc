@@ -19,22 +19,36 @@ std::string directory_of(std::string const& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A link into /proc, as /dev/stdout is, names an open descriptor: what it
+// leads to is someone else's open file, not one to replace.
+bool names_open_descriptor(std::string const& path)
+{
+    return path.starts_with("/proc/") || path.starts_with("/dev/fd/");
+}
+
+struct LinkTarget {
+    std::string path;
+    bool through_descriptor { false };
+};
+
 // The path a chain of symbolic links finally names, even when that file
 // doesn't exist yet; the path itself when it is no link.
-std::string final_target(std::string path)
+LinkTarget final_target(std::string path)
 {
+    bool through_descriptor = names_open_descriptor(path);
     for (int hop = 0; hop < 40; ++hop) {
         struct stat status { };
         if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return path;
+            break;
         std::string link(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
         ssize_t length = readlink(path.c_str(), link.data(), link.size());
         if (length <= 0 || static_cast<size_t>(length) > link.size())
-            return path;
+            break;
         link.resize(static_cast<size_t>(length));
         path = link.front() == '/' ? link : directory_of(path) + link;
+        through_descriptor = through_descriptor || names_open_descriptor(path);
     }
-    return path;
+    return { path, through_descriptor };
 }
 
 uint64_t mixed(uint64_t value)
@@ -99,12 +113,13 @@ OutputOpenResult OutputFile::open(std::string const& path)
     struct stat existing { };
     bool exists = stat(path.c_str(), &existing) == 0;
 
+    LinkTarget link_target = final_target(path);
     int descriptor = -1;
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && (!S_ISREG(existing.st_mode) || link_target.through_descriptor)) {
         m_route = OutputRoute::Direct;
         descriptor = open_plainly(path);
     } else {
-        std::string target = final_target(path);
+        std::string const& target = link_target.path;
         int create_error = 0;
         {
             InterruptHold hold;

@@ -1,0 +1,68 @@
+#include "convert/convert.h"
+
+namespace {
+
+void announce_options(PointOptionFlags options, Console& console)
+{
+    console.out("\nProcessing pointlist...\n");
+    if (options.copy_boss_flags)
+        console.out("Flags of the boss will be copied to all points with same phone number.\n");
+    if (options.mark_unpublished)
+        console.out("If a point has the same phone number as his boss,\n"
+                    "it will be overwritten with '-Unpublished-'.\n");
+    if (options.sysop_names)
+        console.out("The point addresses will be replaced with the name of the point sysop.\n");
+    console.out("\n");
+    console.flush();
+}
+
+}
+
+int convert_pointlist(std::string const& input_path, std::string const& output_path,
+    ConvertFlags flags, NameIndex const& index, Console& console)
+{
+    FileSource input(open_for_reading(input_path));
+    if (!input.is_open()) {
+        console.error("ERROR: Cannot open file " + input_path + " for input.\n");
+        return 1;
+    }
+    // Until it is committed, the output path keeps what it held.
+    OutputFile output_file;
+    if (output_file.open(output_path) != OutputOpenResult::Opened) {
+        console.error("Cannot open file " + output_path + " for output.\n");
+        return 1;
+    }
+    if (output_file.route() == OutputRoute::InPlace)
+        console.error("WARNING: no temporary file can be made beside " + output_path
+            + ", so it is written in place\n");
+
+    auto input_buffer = allocate_buffer(read_buffer_size);
+    auto output_buffer = allocate_buffer(write_buffer_size);
+    if (!input_buffer)
+        console.error("No extra input buffer available.\n");
+    if (!output_buffer)
+        console.error("No extra output buffer available.\n");
+
+    PointOptionFlags options = flags.point_options();
+    announce_options(options, console);
+
+    LineReader reader(input, span_of(input_buffer, read_buffer_size), input_path, console);
+    OutputSink sink(output_file);
+    ListWriter output(sink, span_of(output_buffer, write_buffer_size));
+    PassSummary summary = convert_lines(reader, output, flags, index, console);
+    if (reader.read_failed()) {
+        output.abandon();
+        report_read_error(reader, input_path, console);
+        return 1;
+    }
+    if (output.close() != WriteResult::Written
+        || output_file.commit() != OutputCommitResult::Committed) {
+        console.error("ERROR: Cannot write file " + output_path + ".\n");
+        return 1;
+    }
+
+    if (options.compares_phones() && summary.differing_points == 0)
+        console.out("Every point has the same phone number as his boss node.\n");
+    console.out("Finished.\n");
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// The fields of a list entry, counted from 0 and separated by commas. In a
+// nodelist the address field holds the node's name.
+enum class ListField { Keyword, Number, Address, Location, Sysop, Phone, Speed, Flags };
+
+// How many commas lie between the start of field `from` and that of `to`.
+constexpr int commas_between(ListField from, ListField to)
+{
+    return static_cast<int>(to) - static_cast<int>(from);
+}
+
+// The position just behind the count-th comma found from `position` on, the
+// character at `position` itself counted; none when the line has fewer.
+std::optional<size_t> skip_commas(std::string_view line, size_t position, int count);
+
+// Where `field` of an entry starts; none when the entry has fewer fields.
+inline std::optional<size_t> field_start(std::string_view entry, ListField field)
+{
+    return skip_commas(entry, 0, commas_between(ListField::Keyword, field));
+}
+
+// What follows `keyword` and the one character after it, for a line that
+// starts with the keyword.
+inline std::string_view text_behind(std::string_view line, std::string_view keyword)
+{
+    return line.substr(std::min(keyword.size() + 1, line.size()));
+}
