@@ -1,4 +1,4 @@
-#include "textio/line_reader.h"
+#include "textio/byte_stream.h"
 
 FileHandle open_for_reading(std::string const& path)
 {

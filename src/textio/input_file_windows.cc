@@ -1,4 +1,4 @@
-#include "textio/line_reader.h"
+#include "textio/byte_stream.h"
 #include "textio/windows_path.h"
 
 #include <fcntl.h>
