@@ -105,15 +105,15 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
         boss.skip_invalid = true;
         boss.zone_warning = false;
         report_entry(pass, ";E --- Invalid Address : '", line);
-        pass.console.error(
-            "ERROR:   Invalid Address '" + std::string(quote_of(line)) + "...' (node skipped)\n");
+        pass.console.error_line(
+            "ERROR:   Invalid Address '" + std::string(quote_of(line)) + "...' (node skipped)");
         return std::nullopt;
     }
     boss.skip_invalid = false;
     if (boss.zone_warning) {
-        pass.console.error("WARNING: " + std::to_string(boss.boss_net) + "/"
+        pass.console.error_line("WARNING: " + std::to_string(boss.boss_net) + "/"
             + std::to_string(boss.boss_node)
-            + " has a zone number in the address (zone number skipped)\n");
+            + " has a zone number in the address (zone number skipped)");
         boss.zone_warning = false;
     }
 
@@ -126,8 +126,8 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     boss.boss_text = pass.index.find_node(boss.boss_net, boss.boss_node);
     if (!boss.boss_text) {
         report_entry(pass, ";E --- Not found in Nodelist: '", line);
-        pass.console.error("ERROR: No entry in Nodelist for Node " + std::to_string(boss.boss_net)
-            + "/" + std::to_string(boss.boss_node) + " - skipped.\n");
+        pass.console.error_line("ERROR: No entry in Nodelist for Node "
+            + std::to_string(boss.boss_net) + "/" + std::to_string(boss.boss_node) + " - skipped.");
         boss.skip_unlisted = true;
         return std::nullopt;
     }
@@ -206,8 +206,8 @@ void handle_point(Pass& pass, std::span<char> buffer)
 
     if (pass.flags.use_nodelist && !point_has_boss(pass, line)) {
         report_entry(pass, ";E --- Point has no boss: '", line);
-        pass.console.error("ERROR:   Point has no boss '" + std::string(quote_of(line))
-            + "...' (point skipped)\n");
+        pass.console.error_line(
+            "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
         return;
     }
 

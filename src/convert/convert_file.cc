@@ -4,15 +4,17 @@ namespace {
 
 void announce_options(PointOptionFlags options, Console& console)
 {
-    console.out("\nProcessing pointlist...\n");
+    console.out_line("");
+    console.out_line("Processing pointlist...");
     if (options.copy_boss_flags)
-        console.out("Flags of the boss will be copied to all points with same phone number.\n");
-    if (options.mark_unpublished)
-        console.out("If a point has the same phone number as his boss,\n"
-                    "it will be overwritten with '-Unpublished-'.\n");
+        console.out_line("Flags of the boss will be copied to all points with same phone number.");
+    if (options.mark_unpublished) {
+        console.out_line("If a point has the same phone number as his boss,");
+        console.out_line("it will be overwritten with '-Unpublished-'.");
+    }
     if (options.sysop_names)
-        console.out("The point addresses will be replaced with the name of the point sysop.\n");
-    console.out("\n");
+        console.out_line("The point addresses will be replaced with the name of the point sysop.");
+    console.out_line("");
     console.flush();
 }
 
@@ -23,25 +25,25 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
 {
     FileSource input(open_for_reading(input_path));
     if (!input.is_open()) {
-        console.error("ERROR: Cannot open file " + input_path + " for input.\n");
+        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
         return 1;
     }
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
     if (output_file.open(output_path) != OutputOpenResult::Opened) {
-        console.error("Cannot open file " + output_path + " for output.\n");
+        console.error_line("Cannot open file " + output_path + " for output.");
         return 1;
     }
     if (output_file.route() == OutputRoute::InPlace)
-        console.error("WARNING: no temporary file can be made beside " + output_path
-            + ", so it is written in place\n");
+        console.error_line("WARNING: no temporary file can be made beside " + output_path
+            + ", so it is written in place");
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
     if (!input_buffer)
-        console.error("No extra input buffer available.\n");
+        console.error_line("No extra input buffer available.");
     if (!output_buffer)
-        console.error("No extra output buffer available.\n");
+        console.error_line("No extra output buffer available.");
 
     PointOptionFlags options = flags.point_options();
     announce_options(options, console);
@@ -57,12 +59,12 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
     }
     if (output.close() != WriteResult::Written
         || output_file.commit() != OutputCommitResult::Committed) {
-        console.error("ERROR: Cannot write file " + output_path + ".\n");
+        console.error_line("ERROR: Cannot write file " + output_path + ".");
         return 1;
     }
 
     if (options.compares_phones() && summary.differing_points == 0)
-        console.out("Every point has the same phone number as his boss node.\n");
-    console.out("Finished.\n");
+        console.out_line("Every point has the same phone number as his boss node.");
+    console.out_line("Finished.");
     return 0;
 }

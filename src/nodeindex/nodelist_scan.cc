@@ -85,8 +85,8 @@ ScanResult scan_nodelist_lines(
         return ScanResult::CannotRead;
     }
     if (!found) {
-        console.error("ERROR: selected region " + std::to_string(region) + " not found in "
-            + std::string(path) + "\n");
+        console.error_line("ERROR: selected region " + std::to_string(region) + " not found in "
+            + std::string(path));
         return ScanResult::CannotRead;
     }
     ScanResult result = read_region(reader, region, index);
@@ -104,15 +104,15 @@ ScanResult scan_nodelist(
 {
     FileSource file(open_for_reading(path));
     if (!file.is_open()) {
-        console.error("ERROR: Cannot open file " + path + " for input.\n");
+        console.error_line("ERROR: Cannot open file " + path + " for input.");
         return ScanResult::CannotRead;
     }
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer)
-        console.error("No extra input buffer available.\n");
+        console.error_line("No extra input buffer available.");
     LineReader reader(file, span_of(buffer, read_buffer_size), path, console);
 
-    console.out("Processing nodelist to get the nodes' names...\n");
+    console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
 
     return scan_nodelist_lines(reader, path, region, index, console);

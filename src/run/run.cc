@@ -31,7 +31,7 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
     bool takes_value = letter == 'I' || letter == 'N' || letter == 'O' || letter == 'R';
     bool known = takes_value || letter == 'C' || letter == 'P' || letter == 'U';
     if (!known || (takes_value && argument.size() < 3)) {
-        console.error("ERROR: illegal parameter '" + argument + "'\n");
+        console.error_line("ERROR: illegal parameter '" + argument + "'");
         return Outcome::Stop;
     }
     std::string value = argument.size() > 3 ? argument.substr(3) : std::string {};
@@ -41,7 +41,7 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
     case 'U': {
         bool& other = letter == 'C' ? settings.mark_unpublished : settings.copy_boss_flags;
         if (other) {
-            console.error("ERROR: both -C and -U parameter\n");
+            console.error_line("ERROR: both -C and -U parameter");
             return Outcome::Stop;
         }
         (letter == 'C' ? settings.copy_boss_flags : settings.mark_unpublished) = true;
@@ -51,8 +51,8 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
     case 'N': {
         auto path = resolve_pattern(value);
         if (!path) {
-            console.error(letter == 'I' ? "ERROR: no Pointlist matching " + value + "\n"
-                                        : "ERROR: no Nodelist found matching " + value + "\n");
+            console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
+                                             : "ERROR: no Nodelist found matching " + value);
             return Outcome::Stop;
         }
         if (letter == 'I') {
@@ -73,7 +73,7 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
     case 'R': {
         int32_t region = read_decimal(value);
         if (region == 0) {
-            console.error("ERROR: illegal region number " + value + "\n");
+            console.error_line("ERROR: illegal region number " + value);
             return Outcome::Stop;
         }
         settings.region = region;
@@ -89,18 +89,24 @@ int run(std::span<std::string const> arguments, Console& console)
 {
     InfoRequest request = info_request(arguments);
     if (request != InfoRequest::None) {
-        console.out(request == InfoRequest::Help ? help_text() : version_report());
+        if (request == InfoRequest::Help)
+            write_help(console);
+        else
+            write_version(console);
         console.flush();
         return 0;
     }
 
-    console.out(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist\n");
-    console.out("------------   " + std::string(banner_credit) + "\n\n");
+    console.out_line(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist");
+    console.out_line("------------   " + std::string(banner_credit));
+    console.out_line("");
     console.flush();
 
     if (arguments.size() < 2) {
-        console.error("ERROR: wrong parameters\n\n"
-                      "        (refer to doc file for further information about the syntax)");
+        // The last line has no line end.
+        console.error_line("ERROR: wrong parameters");
+        console.error_line("");
+        console.error("        (refer to doc file for further information about the syntax)");
         return 1;
     }
 
@@ -110,25 +116,26 @@ int run(std::span<std::string const> arguments, Console& console)
             return 1;
     }
     if (!settings.input_given) {
-        console.error("ERROR: the -I parameter must not be omitted\n");
+        console.error_line("ERROR: the -I parameter must not be omitted");
         return 1;
     }
     if (is_same_file(settings.output_path, settings.input_path)
         || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
-        console.error("ERROR: output file " + settings.output_path + " is also an input file\n");
+        console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return 1;
     }
 
-    console.out(
-        "Input.....: " + settings.input_path + "\nOutput....: " + settings.output_path + "\n");
+    console.out_line("Input.....: " + settings.input_path);
+    console.out_line("Output....: " + settings.output_path);
     NameIndex index;
     if (settings.use_nodelist) {
-        console.out("Nodelist..: " + settings.nodelist_path
-            + "\nRegion....: " + std::to_string(settings.region) + "\n\n");
+        console.out_line("Nodelist..: " + settings.nodelist_path);
+        console.out_line("Region....: " + std::to_string(settings.region));
+        console.out_line("");
         // The memory message follows every failed scan, whatever its cause.
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
             != ScanResult::Read) {
-            console.error("ERROR: not enough memory for nodelist processing\n");
+            console.error_line("ERROR: not enough memory for nodelist processing");
             return 1;
         }
     }

@@ -13,27 +13,33 @@ InfoRequest info_request(std::span<std::string const> arguments)
     return arguments[1] == "--version" ? InfoRequest::Version : InfoRequest::None;
 }
 
-std::string help_text()
+void write_help(Console& console)
 {
-    return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
-           "\n"
-           "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
-           "* and ?; of the matching files whose extension is a number, the newest\n"
-           "is taken.\n"
-           "\n"
-           "  -I:PATTERN  the 3d pointlist to read (required)\n"
-           "  -O:FILE     the 4d pointlist to write (default Vorlan.Dat)\n"
-           "  -N:PATTERN  a nodelist to take the nets and bosses from\n"
-           "  -R:REGION   the nodelist region to read (default 24)\n"
-           "  -C          copy the boss's phone, speed and flags to points with its phone\n"
-           "  -U          mark points with the boss's phone as -Unpublished-\n"
-           "  -P          put each point's sysop name in place of its address\n"
-           "\n"
-           "Example: "
-        + std::string(usage_example()) + "\n\nThe manual: " + std::string(manual_location()) + "\n";
+    constexpr std::string_view lines[] = {
+        "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
+        "",
+        "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
+        "* and ?; of the matching files whose extension is a number, the newest",
+        "is taken.",
+        "",
+        "  -I:PATTERN  the 3d pointlist to read (required)",
+        "  -O:FILE     the 4d pointlist to write (default Vorlan.Dat)",
+        "  -N:PATTERN  a nodelist to take the nets and bosses from",
+        "  -R:REGION   the nodelist region to read (default 24)",
+        "  -C          copy the boss's phone, speed and flags to points with its phone",
+        "  -U          mark points with the boss's phone as -Unpublished-",
+        "  -P          put each point's sysop name in place of its address",
+        "",
+    };
+    for (std::string_view line : lines)
+        console.out_line(line);
+    console.out_line("Example: " + std::string(usage_example()));
+    console.out_line("");
+    console.out_line("The manual: " + std::string(manual_location()));
 }
 
-std::string version_report()
+void write_version(Console& console)
 {
-    return std::string(version_text) + "\n" + std::string(banner_credit) + "\n";
+    console.out_line(version_text);
+    console.out_line(banner_credit);
 }

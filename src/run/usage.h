@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textio/console.h"
+
 #include <span>
 #include <string>
 
@@ -12,7 +14,7 @@ enum class InfoRequest { None, Help, Version };
 InfoRequest info_request(std::span<std::string const> arguments);
 
 // The usage text: synopsis, options, an example and where the manual is.
-std::string help_text();
+void write_help(Console& console);
 
 // The version and the credit text.
-std::string version_report();
+void write_version(Console& console);

@@ -6,6 +6,10 @@ namespace {
 // text grow.
 constexpr size_t error_room = 64 * 1024;
 
+// Standard output and standard error are text streams: where the system's
+// line end is CR LF, the C library writes each LF as CR LF.
+constexpr std::string_view line_end = "\n";
+
 }
 
 Console Console::standard()
@@ -37,6 +41,18 @@ void Console::out(std::string_view text)
     }
     send_errors();
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void Console::out_line(std::string_view text)
+{
+    out(text);
+    out(line_end);
+}
+
+void Console::error_line(std::string_view text)
+{
+    error(text);
+    error(line_end);
 }
 
 void Console::error(std::string_view text)

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Where progress and messages go. Standard output is fully buffered and only
+// Where progress and messages go. `out` and `error` write text as it is;
+// `out_line` and `error_line` end a line with the console's own line end.
+// Standard output is fully buffered and only
 // goes out when flushed. Standard error is held back as well, but always goes
 // out before anything of standard output that is written after it, and when
 // the console ends, so that both together read in the order they were
@@ -20,7 +22,9 @@ public:
     Console& operator=(Console const&) = delete;
 
     void out(std::string_view text);
+    void out_line(std::string_view text);
     void error(std::string_view text);
+    void error_line(std::string_view text);
     void flush();
 
     std::string const& captured_out() const { return m_out_text; }

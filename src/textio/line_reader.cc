@@ -124,8 +124,8 @@ bool LineReader::read_line(std::span<char>& line)
                 continue;
             }
             ++m_line_number;
-            m_console.error("WARNING: line " + std::to_string(m_line_number) + " of " + m_name
-                + " cut after " + std::to_string(max_line_length) + " characters\n");
+            m_console.error_line("WARNING: line " + std::to_string(m_line_number) + " of " + m_name
+                + " cut after " + std::to_string(max_line_length) + " characters");
             line = std::span<char>(data + m_begin, max_line_length);
             m_begin += max_line_length;
             m_skipping_rest = true;
@@ -142,6 +142,6 @@ bool LineReader::read_line(std::span<char>& line)
 
 void report_read_error(LineReader const& reader, std::string_view path, Console& console)
 {
-    console.error("ERROR: Cannot read file " + std::string(path) + ": "
-        + std::strerror(reader.read_error()) + "\n");
+    console.error_line(
+        "ERROR: Cannot read file " + std::string(path) + ": " + std::strerror(reader.read_error()));
 }
