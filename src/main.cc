@@ -13,14 +13,16 @@ int main(int argc, char** argv)
     install_interrupt_handling();
     static char output_buffer[65536];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    int status;
+    int status = 1;
+    // The large buffers and the name index report a full heap as their own
+    // result; what can still throw here is a small allocation: the argument
+    // copies, a path or a message text.
     try {
         std::vector<std::string> arguments(argv, argv + argc);
         Console console = Console::standard();
-        status = run(arguments, console);
+        status = run(arguments, console) == RunResult::Finished ? 0 : 1;
     } catch (std::bad_alloc const&) {
         std::fputs("ABORT: Not enough heap space.\n", stderr);
-        status = 1;
     }
     std::fflush(stdout);
     return status;

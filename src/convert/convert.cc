@@ -226,7 +226,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags f
 {
     Pass pass { output, flags, flags.point_options(), index, console };
     std::span<char> line;
-    while (!output.failed() && reader.read_line(line)) {
+    while (output.result_so_far() == WriteResult::Written && reader.read_line(line)) {
         if (line.empty())
             continue;
         char first = line.front();

@@ -32,9 +32,10 @@ struct PassSummary {
 
 // Converts the 3d pointlist at `input_path` into the 4d pointlist at
 // `output_path`; `index` answers for the nodelist when flags.use_nodelist.
-// Gives the exit status: 0 after a complete pass, 1 when a file can't be
-// opened or written.
-int convert_pointlist(std::string const& input_path, std::string const& output_path,
+// Converted after a complete pass; Failed when a file can't be opened, read
+// or written, after the message.
+enum class ConvertResult { Converted, Failed };
+ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
     ConvertFlags flags, NameIndex const& index, Console& console);
 
 // The pass itself over open streams, from the first line to the end line.

@@ -20,19 +20,19 @@ void announce_options(PointOptionFlags options, Console& console)
 
 }
 
-int convert_pointlist(std::string const& input_path, std::string const& output_path,
+ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
     ConvertFlags flags, NameIndex const& index, Console& console)
 {
     FileSource input(open_for_reading(input_path));
     if (!input.is_open()) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
-        return 1;
+        return ConvertResult::Failed;
     }
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
     if (output_file.open(output_path) != OutputOpenResult::Opened) {
         console.error_line("Cannot open file " + output_path + " for output.");
-        return 1;
+        return ConvertResult::Failed;
     }
     if (output_file.route() == OutputRoute::InPlace)
         console.error_line("WARNING: no temporary file can be made beside " + output_path
@@ -40,31 +40,31 @@ int convert_pointlist(std::string const& input_path, std::string const& output_p
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
-    if (!input_buffer)
+    if (input_buffer.result != BufferResult::Allocated)
         console.error_line("No extra input buffer available.");
-    if (!output_buffer)
+    if (output_buffer.result != BufferResult::Allocated)
         console.error_line("No extra output buffer available.");
 
     PointOptionFlags options = flags.point_options();
     announce_options(options, console);
 
-    LineReader reader(input, span_of(input_buffer, read_buffer_size), input_path, console);
+    LineReader reader(input, input_buffer.span(), input_path, console);
     OutputSink sink(output_file);
-    ListWriter output(sink, span_of(output_buffer, write_buffer_size));
+    ListWriter output(sink, output_buffer.span());
     PassSummary summary = convert_lines(reader, output, flags, index, console);
     if (reader.read_failed()) {
         output.abandon();
         report_read_error(reader, input_path, console);
-        return 1;
+        return ConvertResult::Failed;
     }
     if (output.close() != WriteResult::Written
         || output_file.commit() != OutputCommitResult::Committed) {
         console.error_line("ERROR: Cannot write file " + output_path + ".");
-        return 1;
+        return ConvertResult::Failed;
     }
 
     if (options.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");
     console.out_line("Finished.");
-    return 0;
+    return ConvertResult::Converted;
 }

@@ -31,13 +31,13 @@ size_t rounded_to_blocks(size_t size)
 }
 
 // Appends to `blocks` without letting a failed allocation escape.
-template <typename Item> bool append(std::vector<Item>& blocks, Item item)
+template <typename Item> StoreResult append(std::vector<Item>& blocks, Item item)
 {
     try {
         blocks.push_back(std::move(item));
-        return true;
+        return StoreResult::Stored;
     } catch (std::bad_alloc const&) {
-        return false;
+        return StoreResult::OutOfMemory;
     }
 }
 
@@ -55,7 +55,7 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
         if (m_text_blocks.size() == max_text_blocks)
             return std::nullopt;
         LargeBlock block = allocate_large_block(block_size(m_text_blocks.size(), text_block_size));
-        if (!block || !append(m_text_blocks, std::move(block)))
+        if (!block || append(m_text_blocks, std::move(block)) != StoreResult::Stored)
             return std::nullopt;
         m_text_used = 0;
     }
@@ -75,7 +75,7 @@ StoreResult NameIndex::add(Table& table, int32_t net, int32_t node, std::string_
     if (table.segments.empty() || table.segments.back().size == table.segments.back().capacity) {
         size_t size = block_size(table.segments.size(), entry_block_size);
         Segment segment { allocate_large_block(size), size / sizeof(Entry), 0 };
-        if (!segment.block || !append(table.segments, std::move(segment)))
+        if (!segment.block || append(table.segments, std::move(segment)) != StoreResult::Stored)
             return StoreResult::OutOfMemory;
     }
     Segment& segment = table.segments.back();

@@ -108,9 +108,9 @@ ScanResult scan_nodelist(
         return ScanResult::CannotRead;
     }
     auto buffer = allocate_buffer(read_buffer_size);
-    if (!buffer)
+    if (buffer.result != BufferResult::Allocated)
         console.error_line("No extra input buffer available.");
-    LineReader reader(file, span_of(buffer, read_buffer_size), path, console);
+    LineReader reader(file, buffer.span(), path, console);
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Outcome { Go, Stop };
+enum class OptionResult { Taken, Rejected };
 
 // The directory part of the pattern as written, then the newest match.
 std::optional<std::string> resolve_pattern(std::string_view pattern)
@@ -23,7 +23,7 @@ std::optional<std::string> resolve_pattern(std::string_view pattern)
     return directory_prefix(pattern) + *name;
 }
 
-Outcome read_option(std::string const& argument, RunSettings& settings, Console& console)
+OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
 {
     char letter = argument.size() > 1 ? argument[1] : '\0';
     if (letter >= 'a' && letter <= 'z')
@@ -32,7 +32,7 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
     bool known = takes_value || letter == 'C' || letter == 'P' || letter == 'U';
     if (!known || (takes_value && argument.size() < 3)) {
         console.error_line("ERROR: illegal parameter '" + argument + "'");
-        return Outcome::Stop;
+        return OptionResult::Rejected;
     }
     std::string value = argument.size() > 3 ? argument.substr(3) : std::string {};
 
@@ -42,10 +42,10 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
         bool& other = letter == 'C' ? settings.mark_unpublished : settings.copy_boss_flags;
         if (other) {
             console.error_line("ERROR: both -C and -U parameter");
-            return Outcome::Stop;
+            return OptionResult::Rejected;
         }
         (letter == 'C' ? settings.copy_boss_flags : settings.mark_unpublished) = true;
-        return Outcome::Go;
+        return OptionResult::Taken;
     }
     case 'I':
     case 'N': {
@@ -53,7 +53,7 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
         if (!path) {
             console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
                                              : "ERROR: no Nodelist found matching " + value);
-            return Outcome::Stop;
+            return OptionResult::Rejected;
         }
         if (letter == 'I') {
             settings.input_path = *path;
@@ -62,30 +62,30 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
             settings.nodelist_path = *path;
             settings.use_nodelist = true;
         }
-        return Outcome::Go;
+        return OptionResult::Taken;
     }
     case 'O':
         settings.output_path = value;
-        return Outcome::Go;
+        return OptionResult::Taken;
     case 'P':
         settings.sysop_names = true;
-        return Outcome::Go;
+        return OptionResult::Taken;
     case 'R': {
         int32_t region = read_decimal(value);
         if (region == 0) {
             console.error_line("ERROR: illegal region number " + value);
-            return Outcome::Stop;
+            return OptionResult::Rejected;
         }
         settings.region = region;
-        return Outcome::Go;
+        return OptionResult::Taken;
     }
     }
-    return Outcome::Stop;
+    return OptionResult::Rejected;
 }
 
 }
 
-int run(std::span<std::string const> arguments, Console& console)
+RunResult run(std::span<std::string const> arguments, Console& console)
 {
     InfoRequest request = info_request(arguments);
     if (request != InfoRequest::None) {
@@ -94,7 +94,7 @@ int run(std::span<std::string const> arguments, Console& console)
         else
             write_version(console);
         console.flush();
-        return 0;
+        return RunResult::Finished;
     }
 
     console.out_line(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist");
@@ -107,22 +107,22 @@ int run(std::span<std::string const> arguments, Console& console)
         console.error_line("ERROR: wrong parameters");
         console.error_line("");
         console.error("        (refer to doc file for further information about the syntax)");
-        return 1;
+        return RunResult::Failed;
     }
 
     RunSettings settings;
     for (auto const& argument : arguments.subspan(1)) {
-        if (read_option(argument, settings, console) == Outcome::Stop)
-            return 1;
+        if (read_option(argument, settings, console) == OptionResult::Rejected)
+            return RunResult::Failed;
     }
     if (!settings.input_given) {
         console.error_line("ERROR: the -I parameter must not be omitted");
-        return 1;
+        return RunResult::Failed;
     }
     if (is_same_file(settings.output_path, settings.input_path)
         || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
-        return 1;
+        return RunResult::Failed;
     }
 
     console.out_line("Input.....: " + settings.input_path);
@@ -136,12 +136,15 @@ int run(std::span<std::string const> arguments, Console& console)
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
-            return 1;
+            return RunResult::Failed;
         }
     }
     console.flush();
 
     ConvertFlags flags { settings.use_nodelist, settings.copy_boss_flags, settings.mark_unpublished,
         settings.sysop_names };
-    return convert_pointlist(settings.input_path, settings.output_path, flags, index, console);
+    if (convert_pointlist(settings.input_path, settings.output_path, flags, index, console)
+        != ConvertResult::Converted)
+        return RunResult::Failed;
+    return RunResult::Finished;
 }

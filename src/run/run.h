@@ -22,5 +22,6 @@ struct RunSettings {
 };
 
 // The whole run: banner, options, nodelist scan and conversion. `arguments`
-// holds the program name first. Gives the exit status, 0 or 1.
-int run(std::span<std::string const> arguments, Console& console);
+// holds the program name first. Failed after any error message.
+enum class RunResult { Finished, Failed };
+RunResult run(std::span<std::string const> arguments, Console& console);

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+
+HeapBuffer allocate_buffer(size_t size)
+{
+    // A missing buffer is no failure of the run: the caller says so and goes
+    // on with a small one.
+    try {
+        return { std::make_unique_for_overwrite<char[]>(size), size, BufferResult::Allocated };
+    } catch (std::bad_alloc const&) {
+        return {};
+    }
+}
 
 FileSource::FileSource(FileHandle file)
     : m_file(std::move(file))

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <span>
 
 struct FileCloser {
@@ -11,14 +11,16 @@ struct FileCloser {
 
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// A heap buffer, or none when the heap can't give one.
-inline std::unique_ptr<char[]> allocate_buffer(size_t size)
-{
-    return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
-}
+enum class BufferResult { Allocated, Unavailable };
 
-// The buffer as a span; empty when there is none.
-inline std::span<char> span_of(std::unique_ptr<char[]> const& buffer, size_t size)
-{
-    return buffer ? std::span<char>(buffer.get(), size) : std::span<char>();
-}
+// A heap buffer; with Unavailable it holds nothing and its span is empty.
+struct HeapBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size { 0 };
+    BufferResult result { BufferResult::Unavailable };
+
+    std::span<char> span() const { return { bytes.get(), bytes ? size : 0 }; }
+};
+
+// A buffer of `size` bytes, or none when the heap can't give one.
+HeapBuffer allocate_buffer(size_t size);

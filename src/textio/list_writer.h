@@ -47,7 +47,11 @@ public:
     // Drops what is buffered and sends nothing more; the writer counts as
     // closed.
     void abandon();
-    bool failed() const { return m_failed; }
+    // Failed once a write has failed; nothing more goes out then.
+    WriteResult result_so_far() const
+    {
+        return m_failed ? WriteResult::Failed : WriteResult::Written;
+    }
     std::string const& captured() const { return m_own_text.text(); }
 
 private:

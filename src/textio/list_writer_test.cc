@@ -108,7 +108,7 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         OutputSink sink(output);
         ListWriter writer(sink, buffer);
         writer.write(text);
-        EXPECT_FALSE(writer.failed());
+        EXPECT_EQ(writer.result_so_far(), WriteResult::Written);
         EXPECT_EQ(writer.close(), WriteResult::Written);
         ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
         EXPECT_EQ(read_file(path), text);
@@ -143,7 +143,7 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
         EXPECT_EQ(writer.close(), WriteResult::Failed);
-        EXPECT_TRUE(writer.failed());
+        EXPECT_EQ(writer.result_so_far(), WriteResult::Failed);
     }
     {
         SCOPED_TRACE("text larger than the buffer");
@@ -152,7 +152,7 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write(long_text());
-        EXPECT_TRUE(writer.failed());
+        EXPECT_EQ(writer.result_so_far(), WriteResult::Failed);
         EXPECT_EQ(writer.close(), WriteResult::Failed);
     }
 }

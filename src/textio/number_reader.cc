@@ -1,6 +1,7 @@
 #include "textio/number_reader.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -9,7 +10,8 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int digit_value(char c, int base)
+// The digit's value in `base`; none when it is no digit of that base.
+std::optional<int> digit_value(char c, int base)
 {
     int value;
     if (c >= '0' && c <= '9')
@@ -19,8 +21,10 @@ int digit_value(char c, int base)
     else if (c >= 'A' && c <= 'F')
         value = c - 'A' + 10;
     else
-        return -1;
-    return value < base ? value : -1;
+        return std::nullopt;
+    if (value >= base)
+        return std::nullopt;
+    return value;
 }
 
 int32_t saturate(uint64_t magnitude, bool negative)
@@ -43,11 +47,11 @@ uint64_t read_digits(std::string_view text, size_t& position, int base, size_t& 
     uint64_t magnitude = 0;
     constexpr uint64_t ceiling = uint64_t { 1 } << 40;
     while (position < text.size()) {
-        int digit = digit_value(text[position], base);
-        if (digit < 0)
+        std::optional<int> digit = digit_value(text[position], base);
+        if (!digit)
             break;
         if (magnitude < ceiling)
-            magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+            magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(*digit);
         ++position;
         ++digit_count;
     }
@@ -76,7 +80,7 @@ bool read_field(std::string_view text, size_t& position, int32_t& value)
     uint64_t magnitude;
     if (!has_sign && text[position] == '0' && position + 2 < text.size()
         && (text[position + 1] == 'x' || text[position + 1] == 'X')
-        && digit_value(text[position + 2], 16) >= 0) {
+        && digit_value(text[position + 2], 16).has_value()) {
         position += 2;
         magnitude = read_digits(text, position, 16, digit_count);
     } else if (text[position] == '0') {
