@@ -237,7 +237,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags f
         else if (view_of(line).starts_with("Host"))
             handle_host(pass, line);
     }
-    if (!reader.read_failed())
+    if (reader.result_so_far() == ReadResult::Read)
         output.write_line(";S End of 4d Pointnet");
     return { pass.options.differing_points };
 }

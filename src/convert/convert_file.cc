@@ -52,7 +52,7 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     OutputSink sink(output_file);
     ListWriter output(sink, output_buffer.span());
     PassSummary summary = convert_lines(reader, output, flags, index, console);
-    if (reader.read_failed()) {
+    if (reader.result_so_far() == ReadResult::Failed) {
         output.abandon();
         report_read_error(reader, input_path, console);
         return ConvertResult::Failed;

@@ -80,7 +80,7 @@ ScanResult scan_nodelist_lines(
             found = current_region == region;
         }
     }
-    if (reader.read_failed()) {
+    if (reader.result_so_far() == ReadResult::Failed) {
         report_read_error(reader, path, console);
         return ScanResult::CannotRead;
     }
@@ -92,7 +92,7 @@ ScanResult scan_nodelist_lines(
     ScanResult result = read_region(reader, region, index);
     if (index.finish() != StoreResult::Stored)
         return ScanResult::OutOfMemory;
-    if (result == ScanResult::Read && reader.read_failed()) {
+    if (result == ScanResult::Read && reader.result_so_far() == ReadResult::Failed) {
         report_read_error(reader, path, console);
         return ScanResult::CannotRead;
     }

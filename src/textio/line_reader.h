@@ -14,6 +14,8 @@ inline constexpr size_t max_line_length = 1024;
 // Size of the block buffer a reader should be given.
 inline constexpr size_t read_buffer_size = 256 * 1024;
 
+enum class ReadResult { Read, Failed };
+
 // Reads a list file line by line. A line is handed out without its line end.
 // Every CR byte is dropped wherever it stands and a Ctrl-Z ends the text. A
 // line longer than max_line_length arrives as its first max_line_length
@@ -32,9 +34,12 @@ public:
     // The line may be edited in place (made shorter) until the next call.
     bool read_line(std::span<char>& line);
 
-    // Whether reading stopped at a read error rather than at the end of the
-    // text, and the system's error number for it.
-    bool read_failed() const { return m_read_error != 0; }
+    // Failed once reading has stopped at a read error rather than at the end
+    // of the text; read_error() is the system's error number for it.
+    ReadResult result_so_far() const
+    {
+        return m_read_error != 0 ? ReadResult::Failed : ReadResult::Read;
+    }
     int read_error() const { return m_read_error; }
 
 private:
