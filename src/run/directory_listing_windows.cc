@@ -3,6 +3,7 @@
 #include "textio/windows_path.h"
 
 #include <memory>
+#include <optional>
 #include <windows.h>
 
 namespace {
@@ -23,20 +24,20 @@ int64_t seconds_of(FILETIME time)
 }
 
 // A link's own entry tells nothing of the file it names: open that file.
-bool target_of_link(std::wstring const& path, int64_t& last_write_seconds)
+// Gives its last write, or none when the link names no file that opens.
+std::optional<int64_t> link_target_stamp(std::wstring const& path)
 {
     HANDLE opened
         = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
-        return false;
+        return std::nullopt;
     std::unique_ptr<void, HandleCloser> file(opened);
     BY_HANDLE_FILE_INFORMATION information {};
     if (!GetFileInformationByHandle(opened, &information)
         || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    last_write_seconds = seconds_of(information.ftLastWriteTime);
-    return true;
+        return std::nullopt;
+    return seconds_of(information.ftLastWriteTime);
 }
 
 }
@@ -68,9 +69,12 @@ ListingResult list_plain_files(std::string const& directory, std::vector<ListedF
         if (name.empty())
             continue;
         int64_t last_write_seconds = seconds_of(entry.ftLastWriteTime);
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            && !target_of_link(prefix + entry.cFileName, last_write_seconds))
-            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            std::optional<int64_t> target_stamp = link_target_stamp(prefix + entry.cFileName);
+            if (!target_stamp)
+                continue;
+            last_write_seconds = *target_stamp;
+        }
         files.push_back({ std::move(name), last_write_seconds });
     } while (FindNextFileW(first, &entry));
     return ListingResult::Listed;
