@@ -57,8 +57,9 @@ void run_early_sync(EarlySync& sync)
     std::unique_lock lock(sync.mutex);
     for (;;) {
         sync.wake.wait(lock, [&] { return sync.stopping || sync.sync_up_to > synced; });
-        // What is left is for the file's own sync.
-        if (sync.stopping)
+        // A stretch asked for is synced even when the file's own sync is
+        // next: that sync then finds little left.
+        if (sync.sync_up_to == synced)
             return;
         uint64_t end = sync.sync_up_to;
         lock.unlock();
