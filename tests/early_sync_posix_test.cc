@@ -12,7 +12,7 @@ namespace {
 
 std::string const old_list = "Host,1,old list that must survive\r\n;S End of 4d Pointnet\r\n";
 
-// Some 20 MB of 3d pointlist: several stretches of early syncs.
+// Some 27 MB of 3d pointlist: several stretches of early syncs.
 std::string large_points_list()
 {
     std::string text = ";A large test list\r\n";
