@@ -45,6 +45,31 @@ std::string nodelist_run_console(std::string const& nodelist, std::string const&
 
 bool runs_under_wrapper() { return !wrapper_command().empty(); }
 
+std::string program_path()
+{
+    char const* binary = std::getenv("VORLAN_TEST_BINARY");
+    return binary && *binary ? binary : VORLAN_BINARY;
+}
+
+bool windows_target() { return program_path().ends_with(".exe"); }
+
+std::string console_text(std::string const& native)
+{
+    if (!windows_target())
+        return native;
+    std::string text;
+    text.reserve(native.size());
+    for (size_t position = 0; position < native.size(); ++position) {
+        if (native[position] == '\r' && position + 1 < native.size()
+            && native[position + 1] == '\n')
+            ++position;
+        text += native[position];
+    }
+    if (crlf(text) != native)
+        return "[a console line end other than CR LF] " + native;
+    return text;
+}
+
 RunResult run_program(fs::path const& directory, std::vector<std::string> const& arguments,
     std::vector<std::string> const& prefix, bool as_nobody)
 {
@@ -53,7 +78,7 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
     std::vector<std::string> command = prefix;
     if (prefix.empty())
         command = wrapper_command();
-    command.push_back(VORLAN_BINARY);
+    command.push_back(program_path());
     command.insert(command.end(), arguments.begin(), arguments.end());
 
     pid_t child = fork();
@@ -79,8 +104,10 @@ RunResult run_program(fs::path const& directory, std::vector<std::string> const&
     RunResult result;
     result.peak_kilobytes = usage.ru_maxrss;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = read_file(out_path);
-    result.error = read_file(error_path);
+    result.native_out = read_file(out_path);
+    result.native_error = read_file(error_path);
+    result.out = console_text(result.native_out);
+    result.error = console_text(result.native_error);
     fs::remove(out_path);
     fs::remove(error_path);
     return result;

@@ -55,8 +55,12 @@ std::string nodelist_run_console(std::string const& nodelist = "nodelist.001",
     std::string const& closing = "");
 
 struct RunResult {
+    // The console texts with LF line ends (see console_text).
     std::string out;
     std::string error;
+    // The console texts as the program wrote them.
+    std::string native_out;
+    std::string native_error;
     int status { -1 };
     long peak_kilobytes { 0 };
 };
@@ -64,6 +68,19 @@ struct RunResult {
 // True when VORLAN_TEST_WRAPPER puts a command such as valgrind in front of
 // every run.
 bool runs_under_wrapper();
+
+// The program the tests run: VORLAN_TEST_BINARY when set (vorlan.exe, with
+// wine as the wrapper), else the one built beside the tests.
+std::string program_path();
+
+// True when the program is a Windows build.
+bool windows_target();
+
+// A console text with the target's line ends made LF. The same bytes where
+// the target ends lines with LF. On Windows, where every line end must be
+// CR LF, the text with each CR LF made LF; a text with any other line end is
+// marked so that it matches no expectation.
+std::string console_text(std::string const& native);
 
 // Runs the program with `arguments` in `directory`; `prefix` may put a
 // command such as a shell with limits in front of it.

@@ -108,7 +108,8 @@ TEST(Robustness, InputThatVanished)
 
 TEST(Robustness, GigabyteWithoutLineEnd)
 {
-    if (runs_under_wrapper())
+    // Under wine the run is quick, but its memory is wine's as well.
+    if (runs_under_wrapper() && !windows_target())
         GTEST_SKIP() << "too slow under a wrapper";
     ScopedTempDir directory;
     {
@@ -124,7 +125,7 @@ TEST(Robustness, GigabyteWithoutLineEnd)
     EXPECT_EQ(result.error, "WARNING: line 1 of points.001 cut after 1024 characters\n");
     std::string first_line = ";U head" + std::string(1024 - 7, '\0') + "\r\n";
     EXPECT_EQ(read_file(directory.path() / "out.4d"), first_line + crlf(end_line));
-    if (!sanitized) {
+    if (!sanitized && !runs_under_wrapper()) {
         EXPECT_LT(result.peak_kilobytes, 16 * 1024);
     }
 }
@@ -162,6 +163,8 @@ TEST(Robustness, NodelistRegionTooLargeForTheMemoryLimit)
 
 TEST(EndToEnd, UnreadableLists)
 {
+    if (windows_target())
+        GTEST_SKIP() << "file modes and a change of user don't exist on Windows";
     ScopedTempDir directory;
     fs::permissions(directory.path(), fs::perms::all);
     write_file(directory.path() / "points.001", worked_example_input);

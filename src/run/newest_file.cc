@@ -2,6 +2,7 @@
 
 #include "run/directory_listing.h"
 #include "run/local_time.h"
+#include "run/platform_conventions.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ std::string directory_prefix(std::string_view path)
 {
     size_t last = path.find_last_of("/\\");
     if (last == std::string_view::npos)
-        return {};
+        return std::string(path.substr(0, drive_prefix_length(path)));
     return std::string(path.substr(0, last + 1));
 }
 

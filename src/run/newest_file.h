@@ -7,7 +7,8 @@
 #include <vector>
 
 // The directory part of a pattern: everything up to and including its last
-// '/' or '\'; empty when it has neither.
+// '/' or '\'. When it has neither: a leading drive ("C:") on Windows, else
+// empty.
 std::string directory_prefix(std::string_view path);
 
 // A name ending in a dot and nothing but digits behind it (a digit in the

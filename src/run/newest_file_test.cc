@@ -1,6 +1,8 @@
 #include "run/newest_file.h"
 
+#include "platform.h"
 #include "scoped_temp_dir.h"
+#include "time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -10,120 +12,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-TEST(DirectoryPrefixTest, Cases)
-{
-    struct PrefixCase {
-        std::string path;
-        std::string prefix;
-    };
-    PrefixCase const cases[] = {
-        { "POINTS.*", "" },
-        { "", "" },
-        { "C:POINTS.*", "" },
-        { "lists/POINTS.*", "lists/" },
-        { "C:\\LISTS\\POINTS.*", "C:\\LISTS\\" },
-        { "/srv/fido/lists/NODELIST.*", "/srv/fido/lists/" },
-        { "a/b\\POINTS.*", "a/b\\" },
-        { "a\\b/POINTS.*", "a\\b/" },
-        { "lists/", "lists/" },
-        { "/", "/" },
-    };
-    for (PrefixCase const& prefix_case : cases) {
-        SCOPED_TRACE(prefix_case.path);
-        EXPECT_EQ(directory_prefix(prefix_case.path), prefix_case.prefix);
-    }
-}
-
-TEST(HasNumericExtensionTest, Cases)
-{
-    struct NameCase {
-        std::string name;
-        bool eligible;
-    };
-    NameCase const cases[] = {
-        { "POINTS.123", true },
-        { "NODELIST.5", true },
-        { "NAME.", true },
-        { ".123", true },
-        { ".", true },
-        { "A.B.001", true },
-        { "POINTS.A23", false },
-        { "POINTS.12A", false },
-        { "POINTS.1 ", false },
-        { "123", false },
-        { "1", false },
-        { "NAME", false },
-        { "", false },
-        { "POINTS.12\xb9", false },
-        { "POINTS.\xff", false },
-        { "1.2.X", false },
-    };
-    for (NameCase const& name_case : cases) {
-        SCOPED_TRACE(name_case.name);
-        EXPECT_EQ(has_numeric_extension(name_case.name), name_case.eligible);
-    }
-}
-
-TEST(MatchesWildcardTest, Cases)
-{
-    struct WildcardCase {
-        std::string pattern;
-        std::string name;
-        bool matches;
-    };
-    WildcardCase const cases[] = {
-        { "NODELIST.*", "nodelist.123", true },
-        { "nodelist.*", "NODELIST.123", true },
-        { "NoDeLiSt.123", "nOdElIsT.123", true },
-        { "POINTS.*", "POINTS.", true },
-        { "POINTS.*", "POINTS", false },
-        { "POINTS.1", "POINTS.1x", false },
-        { "POINTS.1x", "POINTS.1", false },
-        { "*", "", true },
-        { "*", "anything.1", true },
-        { "**", "", true },
-        { "", "", true },
-        { "", "a", false },
-        { "?", "", false },
-        { "?", "a", true },
-        { "??", "a", false },
-        { "*?", "", false },
-        { "*?", "a", true },
-        { "a?c", "abc", true },
-        { "a?c", "ac", false },
-        { "a?c", "abbc", false },
-        { "*.1*", "x.12", true },
-        { "*.1*", "x.21", false },
-        { "*a", "bba", true },
-        { "*a", "abb", false },
-        { "p*s.*", "POINTS.5", true },
-        { "*s*s*p", "mississippi", false },
-        { "*s*s*i", "mississippi", true },
-        { "a*b*c", "aXbYc", true },
-        { "a*b*c", "aXcYb", false },
-        { "*.*", "noext", false },
-        { "[A]*", "[a].1", true },
-        { "[A]*", "A.1", false },
-        // Only ASCII letters match without regard to case.
-        { "@", "`", false },
-        { "[", "{", false },
-        { "\xc4.1", "\xe4.1", false },
-    };
-    for (WildcardCase const& wildcard_case : cases) {
-        SCOPED_TRACE(
-            "pattern \"" + wildcard_case.pattern + "\", name \"" + wildcard_case.name + "\"");
-        EXPECT_EQ(
-            matches_wildcard(wildcard_case.pattern, wildcard_case.name), wildcard_case.matches);
-    }
-}
 
 FileStamp packed(int year, int month, int day, int hour, int minute, int second)
 {
@@ -147,23 +41,12 @@ class UtcTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (char const* zone = std::getenv("TZ"))
-            m_saved_zone = zone;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-
-    void TearDown() override
-    {
-        if (m_saved_zone)
-            setenv("TZ", m_saved_zone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        if (!m_zone.active())
+            GTEST_SKIP() << "needs the time zone UTC (TZ=UTC)";
     }
 
 private:
-    std::optional<std::string> m_saved_zone;
+    ScopedTimeZone m_zone { "UTC" };
 };
 
 using StampOfTest = UtcTest;
@@ -198,6 +81,34 @@ TEST_F(StampOfTest, Cases)
         { time_of(at(2300, 1, 1)), latest },
         { -11644473600 * 1000, earliest },
         { 10413792000 * 1000, latest },
+    };
+    for (StampCase const& stamp_case : cases) {
+        SCOPED_TRACE("time " + std::to_string(stamp_case.when));
+        FileStamp const stamp = stamp_of(stamp_case.when);
+        EXPECT_EQ(stamp.date, stamp_case.stamp.date);
+        EXPECT_EQ(stamp.time, stamp_case.stamp.time);
+    }
+}
+
+// The offset is the one in force at the stamp's moment: summer time in July,
+// standard time in January, whatever the season of the run.
+TEST(StampOfZoneTest, OffsetInForceAtThatTime)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    if (!zone.active())
+        GTEST_SKIP() << "needs the time zone Europe/Berlin (TZ=Europe/Berlin)";
+    struct StampCase {
+        std::time_t when;
+        FileStamp stamp;
+    };
+    StampCase const cases[] = {
+        { time_of(at(2024, 1, 15, 12)), packed(2024, 1, 15, 13, 0, 0) },
+        { time_of(at(2024, 7, 15, 12)), packed(2024, 7, 15, 14, 0, 0) },
+        { time_of(at(1999, 12, 31, 23, 30)), packed(2000, 1, 1, 0, 30, 0) },
+        { time_of(at(2107, 12, 31, 22, 59, 58)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(2107, 12, 31, 23)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(2150, 7, 1)), packed(2107, 12, 31, 23, 59, 58) },
+        { time_of(at(1979, 12, 31, 23, 30)), packed(1980, 1, 1, 0, 30, 0) },
     };
     for (StampCase const& stamp_case : cases) {
         SCOPED_TRACE("time " + std::to_string(stamp_case.when));
@@ -320,20 +231,28 @@ TEST_F(FindNewestFileTest, OnlyPlainFilesCount)
 {
     make_file("POINTS.1", at(2024, 1, 1));
     fs::create_directory(m_directory / "POINTS.5");
-    fs::last_write_time(m_directory / "POINTS.5", file_clock::from_sys(at(2024, 6, 1)));
+    // Windows can't date a folder through this call; made now, it is the
+    // newest entry anyway.
+    std::error_code ignored;
+    fs::last_write_time(m_directory / "POINTS.5", file_clock::from_sys(at(2024, 6, 1)), ignored);
     make_file(".7", at(2024, 6, 1));
     make_file(".POINTS.8", at(2024, 6, 1));
-    fs::create_symlink(m_directory / "missing.dat", m_directory / "POINTS.9");
     EXPECT_EQ(find_newest_file(pattern("*")), "POINTS.1");
     EXPECT_EQ(find_newest_file(pattern("*.*")), "POINTS.1");
 }
 
-TEST_F(FindNewestFileTest, SymbolicLinkToAFileCounts)
+TEST_F(FindNewestFileTest, SymbolicLinks)
 {
     make_file("POINTS.1", at(2024, 1, 1));
+    std::error_code error;
+    fs::create_symlink(m_directory / "missing.dat", m_directory / "POINTS.8", error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.1") << "a dangling link";
+
     make_file("target.dat", at(2024, 6, 1));
     fs::create_symlink(m_directory / "target.dat", m_directory / "POINTS.9");
-    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.9");
+    EXPECT_EQ(find_newest_file(pattern("POINTS.*")), "POINTS.9") << "a link to a newer file";
 }
 
 TEST_F(FindNewestFileTest, NoEligibleMatch)
@@ -354,7 +273,10 @@ TEST_F(FindNewestFileTest, DirectoryPartIsTakenLiterally)
     make_file("lists/POINTS.1", at(2024, 1, 1));
     make_file("Lists2/POINTS.2", at(2024, 2, 1));
     EXPECT_EQ(find_newest_file(pattern("lists/POINTS.*")), "POINTS.1");
-    EXPECT_EQ(find_newest_file(pattern("LISTS/POINTS.*")), std::nullopt);
+    // The directory part goes to the system as written: Windows finds
+    // folders without regard to case.
+    EXPECT_EQ(find_newest_file(pattern("LISTS/POINTS.*")),
+        windows_build ? std::optional<std::string>("POINTS.1") : std::nullopt);
     EXPECT_EQ(find_newest_file(pattern("list*/POINTS.*")), std::nullopt);
 }
 

@@ -3,12 +3,12 @@
 #include "convert/convert.h"
 #include "nodeindex/nodelist_scan.h"
 #include "run/newest_file.h"
+#include "run/same_file.h"
+#include "run/usage.h"
 #include "textio/number_reader.h"
 #include "version.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -21,12 +21,6 @@ std::optional<std::string> resolve_pattern(std::string_view pattern)
     if (!name)
         return std::nullopt;
     return directory_prefix(pattern) + *name;
-}
-
-bool same_file(std::string const& left, std::string const& right)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(left, right, error) && !error;
 }
 
 Outcome read_option(std::string const& argument, RunSettings& settings, Console& console)
@@ -93,6 +87,13 @@ Outcome read_option(std::string const& argument, RunSettings& settings, Console&
 
 int run(std::span<std::string const> arguments, Console& console)
 {
+    InfoRequest request = info_request(arguments);
+    if (request != InfoRequest::None) {
+        console.out(request == InfoRequest::Help ? help_text() : version_report());
+        console.flush();
+        return 0;
+    }
+
     console.out(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist\n");
     console.out("------------   " + std::string(banner_credit) + "\n\n");
     console.flush();
@@ -112,8 +113,8 @@ int run(std::span<std::string const> arguments, Console& console)
         console.error("ERROR: the -I parameter must not be omitted\n");
         return 1;
     }
-    if (same_file(settings.output_path, settings.input_path)
-        || (settings.use_nodelist && same_file(settings.output_path, settings.nodelist_path))) {
+    if (is_same_file(settings.output_path, settings.input_path)
+        || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
         console.error("ERROR: output file " + settings.output_path + " is also an input file\n");
         return 1;
     }

@@ -46,8 +46,3 @@ WriteResult TextSink::write_block(std::string_view bytes)
     m_text.append(bytes);
     return WriteResult::Written;
 }
-
-FileHandle open_for_reading(std::string const& path)
-{
-    return FileHandle(std::fopen(path.c_str(), "rb"));
-}

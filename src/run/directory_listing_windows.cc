@@ -1,0 +1,77 @@
+#include "run/directory_listing.h"
+
+#include "textio/windows_path.h"
+
+#include <memory>
+#include <windows.h>
+
+namespace {
+
+struct SearchCloser {
+    void operator()(HANDLE search) const { FindClose(search); }
+};
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+int64_t seconds_of(FILETIME time)
+{
+    // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
+    uint64_t ticks = (uint64_t { time.dwHighDateTime } << 32) | time.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}
+
+// A link's own entry tells nothing of the file it names: open that file.
+bool target_of_link(std::wstring const& path, int64_t& last_write_seconds)
+{
+    HANDLE opened
+        = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return false;
+    std::unique_ptr<void, HandleCloser> file(opened);
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!GetFileInformationByHandle(opened, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    last_write_seconds = seconds_of(information.ftLastWriteTime);
+    return true;
+}
+
+}
+
+// Hidden and system files are left out, as the system's own listings leave
+// them out. A name the ANSI code page can't spell is listed by its short
+// name when the volume keeps one.
+ListingResult list_plain_files(std::string const& directory, std::vector<ListedFile>& files)
+{
+    std::wstring prefix = long_path_form(directory.empty() ? std::string(".") : directory);
+    if (prefix.empty())
+        return ListingResult::CannotOpen;
+    if (prefix.back() != L'\\')
+        prefix += L'\\';
+    WIN32_FIND_DATAW entry {};
+    HANDLE first = FindFirstFileW((prefix + L"*").c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? ListingResult::Listed
+                                                      : ListingResult::CannotOpen;
+    std::unique_ptr<void, SearchCloser> search(first);
+    constexpr DWORD left_out
+        = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    do {
+        if (entry.dwFileAttributes & left_out)
+            continue;
+        std::string name = narrow_name(entry.cFileName);
+        if (name.empty())
+            name = narrow_name(entry.cAlternateFileName);
+        if (name.empty())
+            continue;
+        int64_t last_write_seconds = seconds_of(entry.ftLastWriteTime);
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            && !target_of_link(prefix + entry.cFileName, last_write_seconds))
+            continue;
+        files.push_back({ std::move(name), last_write_seconds });
+    } while (FindNextFileW(first, &entry));
+    return ListingResult::Listed;
+}

@@ -1,0 +1,141 @@
+// The Windows units: listing, long paths, file identity, sharing and the
+// output file's rename.
+
+#include "run/directory_listing.h"
+#include "run/newest_file.h"
+#include "run/same_file.h"
+#include "textio/line_reader.h"
+#include "textio/output_file.h"
+#include "textio/windows_path.h"
+
+#include "scoped_temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFilesTest : public testing::Test {
+protected:
+    std::string path(std::string const& name) const { return (m_directory / name).string(); }
+
+    void make_file(std::string const& name, std::string const& content = "text\r\n") const
+    {
+        write_file(m_directory / name, content);
+    }
+
+    std::vector<std::string> listed(std::string const& directory) const
+    {
+        std::vector<ListedFile> files;
+        EXPECT_EQ(list_plain_files(directory, files), ListingResult::Listed);
+        std::vector<std::string> names;
+        for (auto const& file : files)
+            names.push_back(file.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScopedTempDir m_directory;
+};
+
+TEST_F(WindowsFilesTest, HiddenAndSystemFilesAreLeftOut)
+{
+    make_file("plain.1");
+    make_file("hidden.2");
+    make_file("system.3");
+    make_file("readonly.4");
+    fs::create_directory(m_directory / "folder.5");
+    SetFileAttributesW(long_path_form(path("hidden.2")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW(long_path_form(path("system.3")).c_str(), FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW(long_path_form(path("readonly.4")).c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(listed(m_directory.path().string()),
+        (std::vector<std::string> { "plain.1", "readonly.4" }));
+    SetFileAttributesW(long_path_form(path("readonly.4")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(LongPathFormTest, Cases)
+{
+    EXPECT_EQ(long_path_form("\\\\?\\C:\\a"), L"\\\\?\\C:\\a");
+    EXPECT_EQ(long_path_form("C:\\fido\\.\\lists\\..\\nodelist.1"), L"\\\\?\\C:\\fido\\nodelist.1");
+    EXPECT_EQ(long_path_form("C:/fido/points.1"), L"\\\\?\\C:\\fido\\points.1");
+    EXPECT_EQ(long_path_form("\\\\server\\share\\lists\\points.1"),
+        L"\\\\?\\UNC\\server\\share\\lists\\points.1");
+    EXPECT_EQ(long_path_form("NUL"), L"\\\\.\\NUL");
+    EXPECT_EQ(long_path_form(""), L"");
+}
+
+// Past 260 characters the plain calls fail; the long forms don't.
+TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
+{
+    std::string deep = m_directory.path().string();
+    for (int level = 0; level < 5; ++level) {
+        deep += "\\" + std::string(60, static_cast<char>('a' + level));
+        ASSERT_TRUE(CreateDirectoryW(long_path_form(deep).c_str(), nullptr));
+    }
+    ASSERT_GT(deep.size(), 300u);
+    std::string const list = deep + "\\points.001";
+
+    OutputFile output;
+    ASSERT_EQ(output.open(list), OutputOpenResult::Opened);
+    ASSERT_EQ(output.write(std::string_view("Host,1,2/3\r\n")), OutputWriteResult::Written);
+    ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
+
+    EXPECT_EQ(listed(deep), std::vector<std::string> { "points.001" });
+    EXPECT_EQ(find_newest_file(deep + "\\POINTS.*"), "points.001");
+    FileHandle file = open_for_reading(list);
+    ASSERT_TRUE(file);
+    char buffer[32] {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file.get()), 12u);
+    EXPECT_TRUE(is_same_file(list, deep + "\\.\\POINTS.001"));
+
+    file.reset();
+    std::error_code ignored;
+    fs::remove_all(fs::path(L"\\\\?\\" + m_directory.path().wstring()), ignored);
+}
+
+TEST_F(WindowsFilesTest, SameFileByVolumeAndIndex)
+{
+    make_file("points.001");
+    make_file("points.002");
+    std::string const name = path("points.001");
+    EXPECT_TRUE(is_same_file(name, path("POINTS.001")));
+    EXPECT_TRUE(is_same_file(name, m_directory.path().string() + "\\.\\points.001"));
+    EXPECT_TRUE(is_same_file(name, m_directory.path().generic_string() + "/points.001"));
+    EXPECT_FALSE(is_same_file(name, path("points.002")));
+    EXPECT_FALSE(is_same_file(name, path("missing.001")));
+}
+
+// Another program holds the files: the input is still read, and an output
+// it holds without sharing is reported, the file left as it was.
+TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
+{
+    make_file("points.001", ";U held\r\n");
+    make_file("out.4d", "old\r\n");
+    HANDLE writer = CreateFileW(long_path_form(path("points.001")).c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(open_for_reading(path("points.001")));
+    CloseHandle(writer);
+
+    HANDLE holder = CreateFileW(long_path_form(path("out.4d")).c_str(), GENERIC_READ,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OutputFile output;
+    ASSERT_EQ(output.open(path("out.4d")), OutputOpenResult::Opened);
+    ASSERT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
+    EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
+    CloseHandle(holder);
+    EXPECT_EQ(read_file(path("out.4d")), "old\r\n");
+    EXPECT_EQ(
+        listed(m_directory.path().string()), (std::vector<std::string> { "out.4d", "points.001" }));
+}
+
+}

@@ -1,0 +1,10 @@
+#include "run/same_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+bool is_same_file(std::string const& left, std::string const& right)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(left, right, error) && !error;
+}

@@ -1,0 +1,23 @@
+#include "run/standard_streams.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+void open_missing_standard_streams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (_get_osfhandle(descriptor) >= 0)
+            continue;
+        int opened = _open("NUL", _O_RDWR | _O_BINARY);
+        if (opened != -1 && opened != descriptor) {
+            _dup2(opened, descriptor);
+            _close(opened);
+        }
+    }
+    // The console's own line end: in text mode each LF written to standard
+    // output or standard error goes out as CR LF. List files are written
+    // through their own handles and are not touched by this.
+    _setmode(_fileno(stdout), _O_TEXT);
+    _setmode(_fileno(stderr), _O_TEXT);
+}

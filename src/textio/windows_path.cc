@@ -1,0 +1,59 @@
+#include "textio/windows_path.h"
+
+#include <windows.h>
+
+namespace {
+
+std::wstring widened(std::string_view path)
+{
+    if (path.empty() || path.size() > INT_MAX)
+        return {};
+    int size = static_cast<int>(path.size());
+    int length = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (length <= 0
+        || MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), length) != length)
+        return {};
+    return wide;
+}
+
+}
+
+std::wstring long_path_form(std::string_view path)
+{
+    std::wstring wide = widened(path);
+    if (wide.empty() || wide.find(L'\0') != std::wstring::npos)
+        return {};
+    if (wide.starts_with(L"\\\\?\\"))
+        return wide;
+    DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return {};
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return {};
+    full.resize(length);
+    if (full.starts_with(L"\\\\.\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::string narrow_name(std::wstring_view name)
+{
+    if (name.empty() || name.size() > INT_MAX)
+        return {};
+    int size = static_cast<int>(name.size());
+    BOOL lossy = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, 0, name.data(), size, nullptr, 0, nullptr, &lossy);
+    if (length <= 0 || lossy)
+        return {};
+    std::string narrow(static_cast<size_t>(length), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, name.data(), size, narrow.data(), length, nullptr, &lossy)
+            != length
+        || lossy)
+        return {};
+    return narrow;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Windows only: how the Windows units hand a path to the system.
+
+#include <string>
+#include <string_view>
+
+// A path as the program holds it (bytes in the ANSI code page, as the
+// command line gave it) in the system's long form: "\\?\C:\dir\name" or
+// "\\?\UNC\server\share\name", made absolute against the current directory
+// of its drive, so that no 260-character limit applies. Empty when the path
+// can't be converted.
+std::wstring long_path_form(std::string_view path);
+
+// A name from the system back in the ANSI code page; empty when it holds a
+// character the code page lacks.
+std::string narrow_name(std::wstring_view name);

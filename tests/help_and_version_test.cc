@@ -1,0 +1,89 @@
+// What a user types without reading the manual: --help and --version (and
+// on Windows /? and -?), answered only as the first argument.
+
+#include "end_to_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string usage_text()
+{
+    std::string const example = windows_target()
+        ? "vorlan -I:points.* -N:nodelist.* -R:24 -O:points.4d"
+        : "vorlan '-I:points.*' '-N:nodelist.*' -R:24 -O:points.4d";
+    std::string const manual = windows_target() ? "vorlan.txt beside vorlan.exe" : "man vorlan";
+    return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
+           "\n"
+           "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
+           "* and ?; of the matching files whose extension is a number, the newest\n"
+           "is taken.\n"
+           "\n"
+           "  -I:PATTERN  the 3d pointlist to read (required)\n"
+           "  -O:FILE     the 4d pointlist to write (default Vorlan.Dat)\n"
+           "  -N:PATTERN  a nodelist to take the nets and bosses from\n"
+           "  -R:REGION   the nodelist region to read (default 24)\n"
+           "  -C          copy the boss's phone, speed and flags to points with its phone\n"
+           "  -U          mark points with the boss's phone as -Unpublished-\n"
+           "  -P          put each point's sysop name in place of its address\n"
+           "\n"
+           "Example: "
+        + example + "\n\nThe manual: " + manual + "\n";
+}
+
+std::string const version_lines = "Vorlan v" VORLAN_VERSION "\nWritten by the Vorlan developers\n";
+
+}
+
+TEST(HelpAndVersion, FirstArgumentOnly)
+{
+    Case const cases[] = {
+        { .name = "--help", .arguments = { "--help" }, .out = usage_text() },
+        { .name = "--help, the rest not read",
+            .arguments = { "--help", "-X", "-I:points.001", "-O:out.4d" },
+            .out = usage_text() },
+        { .name = "--version", .arguments = { "--version" }, .out = version_lines },
+        { .name = "--version, the rest not read",
+            .arguments = { "--version", "-I:points.001", "-O:out.4d" },
+            .out = version_lines },
+        { .name = "--help after an option is an illegal parameter",
+            .arguments = { "-P", "--help" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--help'\n",
+            .status = 1 },
+        { .name = "--version after an option",
+            .arguments = { "-I:points.001", "--version" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--version'\n",
+            .status = 1 },
+        { .name = "-HELP is read as an option letter",
+            .arguments = { "-HELP" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '-HELP'\n",
+            .status = 1 },
+        { .name = "--helpme",
+            .arguments = { "--helpme" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--helpme'\n",
+            .status = 1 },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(HelpAndVersion, WindowsQuestionMarks)
+{
+    for (char const* argument : { "/?", "-?" }) {
+        if (windows_target()) {
+            assert_case({ .name = argument, .arguments = { argument }, .out = usage_text() });
+        } else {
+            assert_case({ .name = argument,
+                .arguments = { argument },
+                .out = banner,
+                .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
+                .status = 1 });
+        }
+    }
+}

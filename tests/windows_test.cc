@@ -1,0 +1,196 @@
+// Windows cases, run against vorlan.exe under wine: the console's CR LF,
+// drive letters, backslashes, UNC paths, hidden files, another spelling of
+// the same file and paths longer than 260 characters.
+
+#include "end_to_end.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/xattr.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string const converted = crlf(generated_by + ";U Remark\n"
+    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+
+// Under wine the drive Z: is the root of the host's file system.
+std::string windows_path(fs::path const& path)
+{
+    std::string text = "Z:" + path.string();
+    for (char& c : text)
+        c = c == '/' ? '\\' : c;
+    return text;
+}
+
+// The wine prefix's folder of drives and UNC shares; empty when the tests
+// don't know the prefix.
+fs::path dos_devices()
+{
+    char const* prefix = std::getenv("WINEPREFIX");
+    return prefix && *prefix ? fs::path(prefix) / "dosdevices" : fs::path();
+}
+
+class WindowsEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!windows_target())
+            GTEST_SKIP() << "Windows cases; run with VORLAN_TEST_BINARY naming vorlan.exe";
+    }
+};
+
+}
+
+TEST_F(WindowsEndToEnd, ConsoleLinesEndInCrLfAndTheListIsTheSame)
+{
+    ScopedTempDir directory;
+    write_file(directory / "points.001", worked_example_input);
+    auto result = run_program(directory.path(), { "-I:points.001", "-O:out.4d" });
+    EXPECT_EQ(result.native_out, crlf(plain_run_console()));
+    EXPECT_EQ(result.native_error, crlf(zone_warning));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(directory / "out.4d"), converted);
+
+    result = run_program(directory.path(), {});
+    EXPECT_EQ(result.native_error,
+        "ERROR: wrong parameters\r\n\r\n        (refer to doc file for further information about "
+        "the syntax)");
+}
+
+TEST_F(WindowsEndToEnd, DriveLettersAndBackslashes)
+{
+    ScopedTempDir directory;
+    std::string const root = windows_path(directory.path());
+    Files const in_lists { { "lists/points.001", worked_example_input } };
+    Case const cases[] = {
+        { .name = "backslashes",
+            .arguments = { "-I:lists\\POINTS.*", "-O:lists\\out.4d" },
+            .files = in_lists,
+            .out = plain_run_console("lists\\points.001", "lists\\out.4d"),
+            .error = zone_warning,
+            .output_file = converted,
+            .output_name = "lists/out.4d" },
+        { .name = "drive of the current folder",
+            .arguments = { "-I:Z:POINTS.*", "-O:Z:out.4d" },
+            .out = plain_run_console("Z:points.001", "Z:out.4d"),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "drive and folder",
+            .arguments = { "-I:Z:lists\\POINTS.*", "-O:out.4d" },
+            .files = in_lists,
+            .out = plain_run_console("Z:lists\\points.001"),
+            .error = zone_warning,
+            .output_file = converted },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+
+    write_file(directory / "lists/points.001", worked_example_input);
+    std::string const pattern = root + "\\lists\\POINTS.*";
+    std::string const output = root + "\\lists\\out.4d";
+    auto result = run_program(directory.path(), { "-I:" + pattern, "-O:" + output });
+    EXPECT_EQ(result.out, plain_run_console(root + "\\lists\\points.001", output));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(directory / "lists/out.4d"), converted);
+}
+
+// A drive that is not the current one, and a UNC share, made as wine makes
+// them: links in the prefix's dosdevices folder.
+TEST_F(WindowsEndToEnd, OtherDriveAndUncShare)
+{
+    fs::path const devices = dos_devices();
+    if (devices.empty() || !fs::is_directory(devices))
+        GTEST_SKIP() << "WINEPREFIX names no wine prefix";
+    ScopedTempDir lists;
+    ScopedTempDir elsewhere;
+    write_file(lists / "points.001", worked_example_input);
+    fs::path const drive = devices / "y:";
+    fs::path const share = devices / "unc" / "vorlanhost" / "lists";
+    fs::remove(drive);
+    fs::create_directory_symlink(lists.path(), drive);
+    fs::create_directories(share.parent_path());
+    fs::remove(share);
+    fs::create_directory_symlink(lists.path(), share);
+
+    auto result = run_program(elsewhere.path(), { "-I:Y:POINTS.*", "-O:Y:out.4d" });
+    EXPECT_EQ(result.out, plain_run_console("Y:points.001", "Y:out.4d"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(lists / "out.4d"), converted);
+
+    result = run_program(elsewhere.path(),
+        { "-I:\\\\vorlanhost\\lists\\POINTS.*", "-O:\\\\vorlanhost\\lists\\unc.4d" });
+    EXPECT_EQ(result.out,
+        plain_run_console("\\\\vorlanhost\\lists\\points.001", "\\\\vorlanhost\\lists\\unc.4d"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(lists / "unc.4d"), converted);
+
+    fs::remove(drive);
+    fs::remove_all(devices / "unc" / "vorlanhost");
+}
+
+// Wine keeps the hidden and system attributes of a host file in an extended
+// attribute.
+TEST_F(WindowsEndToEnd, HiddenAndSystemFilesAreNotFound)
+{
+    ScopedTempDir directory;
+    write_file(directory / "points.001", worked_example_input);
+    auto const now = fs::file_time_type::clock::now();
+    fs::last_write_time(directory / "points.001", now - std::chrono::hours(48));
+    for (auto [name, attributes] : { std::pair { "points.002", "0x2" }, { "points.003", "0x4" } }) {
+        write_file(directory / name, ";U " + std::string(name) + "\r\n");
+        if (setxattr((directory / name).c_str(), "user.DOSATTRIB", attributes,
+                std::char_traits<char>::length(attributes), 0)
+            != 0)
+            GTEST_SKIP() << "no extended attributes in " << directory.path();
+    }
+    auto result = run_program(directory.path(), { "-I:POINTS.*", "-O:out.4d" });
+    EXPECT_EQ(result.out, plain_run_console());
+    EXPECT_EQ(read_file(directory / "out.4d"), converted);
+}
+
+TEST_F(WindowsEndToEnd, OutputOverAnInputByAnotherSpelling)
+{
+    for (char const* output : { "POINTS.001", ".\\points.001", "lists\\..\\Points.001" }) {
+        assert_case({ .name = output,
+            .arguments = { "-I:points.*", "-O:" + std::string(output) },
+            .files = { { "points.001", worked_example_input }, { "lists/keep", "" } },
+            .out = banner,
+            .error = "ERROR: output file " + std::string(output) + " is also an input file\n",
+            .status = 1,
+            .output_name = "points.001" });
+    }
+    assert_case({ .name = "nodelist by its full name",
+        .arguments = { "-I:points.*", "-N:nodelist.*", "-O:NODELIST.001" },
+        .files
+        = { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+        .out = banner,
+        .error = "ERROR: output file NODELIST.001 is also an input file\n",
+        .status = 1,
+        .output_name = "nodelist.001" });
+}
+
+TEST_F(WindowsEndToEnd, PathsLongerThan260Characters)
+{
+    std::string deep;
+    for (char letter : std::string("abcde"))
+        deep += std::string(60, letter) + "\\";
+    std::string host_deep = deep;
+    for (char& c : host_deep)
+        c = c == '\\' ? '/' : c;
+    ASSERT_GT(deep.size(), 300u);
+    assert_case({ .name = "long relative paths",
+        .arguments = { "-I:" + deep + "POINTS.*", "-O:" + deep + "out.4d" },
+        .files = { { host_deep + "points.001", worked_example_input } },
+        .out = plain_run_console(deep + "points.001", deep + "out.4d"),
+        .error = zone_warning,
+        .output_file = converted,
+        .output_name = host_deep + "out.4d" });
+}
