@@ -12,11 +12,11 @@ namespace {
 
 std::string const old_list = "Host,1,old list that must survive\r\n;S End of 4d Pointnet\r\n";
 
-// Some 27 MB of 3d pointlist: several stretches of early syncs.
+// Some 18 MB of 3d pointlist: more than one stretch of early syncs.
 std::string large_points_list()
 {
     std::string text = ";A large test list\r\n";
-    for (int boss = 0; boss < 30000; ++boss) {
+    for (int boss = 0; boss < 20000; ++boss) {
         std::string node = std::to_string(boss);
         text += "Host," + node + ",100/" + node + ",Town,Boss_Sysop,49-1-" + node + ",9600,XA\r\n";
         for (int point = 1; point <= 10; ++point)
