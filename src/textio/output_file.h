@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -18,6 +19,10 @@ enum class OutputRoute {
 enum class OutputOpenResult { Opened, CannotOpen };
 enum class OutputWriteResult { Written, Failed };
 enum class OutputCommitResult { Committed, Failed };
+
+// What syncs the file in the background while the list is still being
+// written, where the platform has one.
+struct EarlySync;
 
 // The output list file. Opened by one of the three routes; what is written
 // only replaces the target's content when commit() succeeds. One that is
@@ -60,6 +65,10 @@ private:
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
     std::string m_temporary_path;
+    // Null when none runs. Shared only because the type is complete in the
+    // platform's units alone (a shared pointer is destroyed without it);
+    // nothing else holds it.
+    std::shared_ptr<EarlySync> m_early_sync;
 };
 
 // The part every temporary file name carries behind the target's name, ahead

@@ -1,6 +1,7 @@
 #include "textio/output_file.h"
 
 #include "run/interrupts.h"
+#include "textio/early_sync_posix.h"
 
 #include <cerrno>
 #include <ctime>
@@ -147,6 +148,8 @@ OutputOpenResult OutputFile::open(std::string const& path)
         }
     }
     m_handle = descriptor == -1 ? closed_handle : intptr_t { descriptor };
+    if (descriptor != -1 && m_route != OutputRoute::Direct)
+        m_early_sync = follow_writes(descriptor);
     m_open_result = descriptor == -1 ? OutputOpenResult::CannotOpen : OutputOpenResult::Opened;
     return m_open_result;
 }
@@ -162,6 +165,8 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
         if (written <= 0)
             return OutputWriteResult::Failed;
         data = data.subspan(static_cast<size_t>(written));
+        if (m_early_sync)
+            note_written(*m_early_sync, static_cast<uint64_t>(written));
     }
     return OutputWriteResult::Written;
 }
@@ -172,7 +177,9 @@ OutputCommitResult OutputFile::commit()
         return OutputCommitResult::Failed;
     int descriptor = descriptor_of(m_handle);
     m_handle = closed_handle;
-    bool done = m_route == OutputRoute::Direct || fsync(descriptor) == 0;
+    bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
+    m_early_sync.reset();
+    bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
     done = close(descriptor) == 0 && done;
     if (m_route != OutputRoute::Temporary)
         return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
@@ -192,6 +199,8 @@ void OutputFile::abandon()
 {
     if (!is_open())
         return;
+    // The thread stops before the descriptor it syncs is closed.
+    m_early_sync.reset();
     close(descriptor_of(m_handle));
     m_handle = closed_handle;
     if (m_route == OutputRoute::Temporary) {

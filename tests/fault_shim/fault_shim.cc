@@ -1,9 +1,12 @@
 // Loaded into the program with LD_PRELOAD (Linux, glibc): makes the Nth call
 // of one file operation fail, or stall until a signal ends the process.
-//   VORLAN_FAULT_CALL  fread, write, fsync, close or rename
-//   VORLAN_FAULT_AT    N, counted from 1 over calls of that operation
-//   VORLAN_FAULT_MODE  "fail" (the default) or "stall"
-//   VORLAN_FAULT_MARK  a file created when the fault strikes
+//   VORLAN_FAULT_CALL   fread, write, fsync, fdatasync, sync_file_range,
+//                       close or rename
+//   VORLAN_FAULT_AT     N, counted from 1 over calls of that operation
+//   VORLAN_FAULT_MODE   "fail" (the default) or "stall"
+//   VORLAN_FAULT_MARK   a file created when the fault strikes
+//   VORLAN_FAULT_ERROR  "EINVAL" to fail with that in place of the
+//                       operation's usual error (an I/O error for the syncs)
 // Standard output and error are written through the C library's own calls,
 // which bypass these, so only the program's own file calls are counted.
 
@@ -47,9 +50,18 @@ Verdict count_call(char const* operation, unsigned long& calls)
     return Verdict::Fail;
 }
 
+// The error number a failed call leaves.
+int fault_error(int usual)
+{
+    char const* chosen = std::getenv("VORLAN_FAULT_ERROR");
+    return chosen && std::strcmp(chosen, "EINVAL") == 0 ? EINVAL : usual;
+}
+
 unsigned long fread_calls = 0;
 unsigned long write_calls = 0;
 unsigned long fsync_calls = 0;
+unsigned long fdatasync_calls = 0;
+unsigned long sync_file_range_calls = 0;
 unsigned long close_calls = 0;
 unsigned long rename_calls = 0;
 
@@ -81,10 +93,29 @@ ssize_t write(int descriptor, void const* data, size_t size)
 int fsync(int descriptor)
 {
     if (count_call("fsync", fsync_calls) == Verdict::Fail) {
-        errno = EIO;
+        errno = fault_error(EIO);
         return -1;
     }
     return next_definition<int (*)(int)>("fsync")(descriptor);
+}
+
+int fdatasync(int descriptor)
+{
+    if (count_call("fdatasync", fdatasync_calls) == Verdict::Fail) {
+        errno = fault_error(EIO);
+        return -1;
+    }
+    return next_definition<int (*)(int)>("fdatasync")(descriptor);
+}
+
+int sync_file_range(int descriptor, off_t offset, off_t count, unsigned int flags)
+{
+    if (count_call("sync_file_range", sync_file_range_calls) == Verdict::Fail) {
+        errno = fault_error(EIO);
+        return -1;
+    }
+    return next_definition<int (*)(int, off_t, off_t, unsigned int)>("sync_file_range")(
+        descriptor, offset, count, flags);
 }
 
 int close(int descriptor)
