@@ -19,6 +19,9 @@ enum class OutputRoute {
 enum class OutputOpenResult { Opened, CannotOpen };
 enum class OutputWriteResult { Written, Failed };
 enum class OutputCommitResult { Committed, Failed };
+// Creating a temporary file beside the target; NotAllowed sends the list
+// the in-place route.
+enum class TemporaryResult { Created, NotAllowed, Failed };
 
 // What syncs the file in the background while the list is still being
 // written, where the platform has one.
@@ -58,6 +61,14 @@ public:
 
 private:
     static constexpr intptr_t closed_handle = -1;
+
+    // Creates the temporary file beside `target` and names it for removal
+    // on an interrupt.
+    TemporaryResult open_temporary(std::string const& target);
+    // Defined by the platform's unit; both close the handle. This one syncs
+    // the file first unless it is written straight to.
+    OutputCommitResult close_for_commit();
+    void close_dropping();
 
     // A descriptor or a handle, whichever the platform uses.
     intptr_t m_handle { closed_handle };

@@ -1,7 +1,7 @@
 #include "textio/output_file.h"
 
-#include "run/interrupts.h"
 #include "textio/early_sync_posix.h"
+#include "textio/output_file_platform.h"
 
 #include <cerrno>
 #include <ctime>
@@ -52,59 +52,37 @@ LinkTarget final_target(std::string path)
     return { path, through_descriptor };
 }
 
-uint64_t mixed(uint64_t value)
-{
-    value += 0x9e3779b97f4a7c15u;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9u;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebu;
-    return value ^ (value >> 31);
-}
-
-// Creates a file no one else has, beside `target`, with the mode a plain
-// create gives. Gives the descriptor, or -1 with errno set.
-int create_temporary(std::string const& target, std::string& temporary_path)
-{
-    static constexpr char letters[]
-        = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t seed = mixed(static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec)
-        ^ static_cast<uint64_t>(now.tv_sec));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        seed = mixed(seed);
-        temporary_path = target + temporary_name_marker;
-        for (int position = 0; position < 6; ++position)
-            temporary_path += letters[(seed >> (position * 8)) % (sizeof letters - 1)];
-        int descriptor = open(
-            temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor != -1 || errno != EEXIST)
-            return descriptor;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 int open_plainly(std::string const& path)
 {
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-bool sync_directory(std::string const& file_path)
+}
+
+TemporaryResult create_temporary(std::string const& target, std::string& path, intptr_t& handle)
 {
-    std::string directory = directory_of(file_path);
-    int descriptor
-        = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor == -1)
-        return false;
-    // Some file systems cannot sync a directory and say so with EINVAL.
-    bool synced = fsync(descriptor) == 0 || errno == EINVAL;
-    bool closed = close(descriptor) == 0;
-    return synced && closed;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    TemporaryNames names(target,
+        static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec)
+            ^ static_cast<uint64_t>(now.tv_sec),
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    for (int attempt = 0; attempt < TemporaryNames::attempts; ++attempt) {
+        path = names.next();
+        // The mode a plain create gives.
+        int descriptor
+            = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor != -1) {
+            handle = descriptor;
+            return TemporaryResult::Created;
+        }
+        if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+            return TemporaryResult::NotAllowed;
+        if (errno != EEXIST)
+            return TemporaryResult::Failed;
+    }
+    return TemporaryResult::Failed;
 }
-
-}
-
-OutputFile::~OutputFile() { abandon(); }
 
 OutputOpenResult OutputFile::open(std::string const& path)
 {
@@ -121,15 +99,9 @@ OutputOpenResult OutputFile::open(std::string const& path)
         descriptor = open_plainly(path);
     } else {
         std::string const& target = link_target.path;
-        int create_error = 0;
-        {
-            InterruptHold hold;
-            descriptor = create_temporary(target, m_temporary_path);
-            create_error = errno;
-            if (descriptor != -1)
-                remove_on_interrupt(m_temporary_path.c_str());
-        }
-        if (descriptor != -1) {
+        TemporaryResult created = open_temporary(target);
+        if (created == TemporaryResult::Created) {
+            descriptor = descriptor_of(m_handle);
             m_route = OutputRoute::Temporary;
             m_target_path = target;
             if (exists) {
@@ -138,13 +110,9 @@ OutputOpenResult OutputFile::open(std::string const& path)
                     (void)!fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
                 fchmod(descriptor, existing.st_mode & 07777);
             }
-        } else if (create_error == EACCES || create_error == EPERM
-            || create_error == ENAMETOOLONG) {
-            m_temporary_path.clear();
+        } else if (created == TemporaryResult::NotAllowed) {
             m_route = OutputRoute::InPlace;
             descriptor = open_plainly(path);
-        } else {
-            m_temporary_path.clear();
         }
     }
     m_handle = descriptor == -1 ? closed_handle : intptr_t { descriptor };
@@ -171,40 +139,43 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
     return OutputWriteResult::Written;
 }
 
-OutputCommitResult OutputFile::commit()
+OutputCommitResult OutputFile::close_for_commit()
 {
-    if (!is_open())
-        return OutputCommitResult::Failed;
     int descriptor = descriptor_of(m_handle);
     m_handle = closed_handle;
     bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
     m_early_sync.reset();
     bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
     done = close(descriptor) == 0 && done;
-    if (m_route != OutputRoute::Temporary)
-        return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
-
-    done = done && rename(m_temporary_path.c_str(), m_target_path.c_str()) == 0;
-    if (!done)
-        unlink(m_temporary_path.c_str());
-    remove_on_interrupt(nullptr);
-    if (!done)
-        return OutputCommitResult::Failed;
-    // The rename is only safe once the directory that holds it is on disk.
-    return sync_directory(m_target_path) ? OutputCommitResult::Committed
-                                         : OutputCommitResult::Failed;
+    return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
 }
 
-void OutputFile::abandon()
+void OutputFile::close_dropping()
 {
-    if (!is_open())
-        return;
     // The thread stops before the descriptor it syncs is closed.
     m_early_sync.reset();
     close(descriptor_of(m_handle));
     m_handle = closed_handle;
-    if (m_route == OutputRoute::Temporary) {
-        unlink(m_temporary_path.c_str());
-        remove_on_interrupt(nullptr);
-    }
 }
+
+OutputCommitResult rename_over(std::string const& from, std::string const& to)
+{
+    return rename(from.c_str(), to.c_str()) == 0 ? OutputCommitResult::Committed
+                                                 : OutputCommitResult::Failed;
+}
+
+// The rename is only safe once the directory that holds it is on disk.
+OutputCommitResult make_rename_durable(std::string const& target)
+{
+    std::string directory = directory_of(target);
+    int descriptor
+        = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor == -1)
+        return OutputCommitResult::Failed;
+    // Some file systems cannot sync a directory and say so with EINVAL.
+    bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+    bool closed = close(descriptor) == 0;
+    return synced && closed ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+}
+
+void remove_file(std::string const& path) { unlink(path.c_str()); }
