@@ -12,10 +12,6 @@ struct SearchCloser {
     void operator()(HANDLE search) const { FindClose(search); }
 };
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-
 int64_t seconds_of(FILETIME time)
 {
     // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
@@ -27,17 +23,10 @@ int64_t seconds_of(FILETIME time)
 // Gives its last write, or none when the link names no file that opens.
 std::optional<int64_t> link_target_stamp(std::wstring const& path)
 {
-    HANDLE opened
-        = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
+    auto information = file_information(path);
+    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    std::unique_ptr<void, HandleCloser> file(opened);
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (!GetFileInformationByHandle(opened, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return std::nullopt;
-    return seconds_of(information.ftLastWriteTime);
+    return seconds_of(information->ftLastWriteTime);
 }
 
 }

@@ -13,38 +13,44 @@ uint64_t mixed(uint64_t value)
     return value ^ (value >> 31);
 }
 
-}
-
-TemporaryNames::TemporaryNames(std::string_view target, uint64_t seed, std::string_view letters)
-    : m_target(target)
-    , m_letters(letters)
-    , m_seed(mixed(seed))
+// The next name to try beside `target`: the target's name, the marker, then
+// six letters drawn from `seed`.
+std::string temporary_name(std::string const& target, uint64_t& seed)
 {
-}
-
-std::string TemporaryNames::next()
-{
-    m_seed = mixed(m_seed);
-    std::string name = std::string(m_target) + temporary_name_marker;
+    std::string_view letters = temporary_name_letters();
+    seed = mixed(seed);
+    std::string name = target + temporary_name_marker;
     for (int position = 0; position < 6; ++position)
-        name += m_letters[(m_seed >> (position * 8)) % m_letters.size()];
+        name += letters[(seed >> (position * 8)) % letters.size()];
     return name;
+}
+
 }
 
 OutputFile::~OutputFile() { abandon(); }
 
 TemporaryResult OutputFile::open_temporary(std::string const& target)
 {
+    // An interrupt waits until the file made is named for removal.
     InterruptHold hold;
-    intptr_t handle = closed_handle;
-    TemporaryResult result = create_temporary(target, m_temporary_path, handle);
-    if (result != TemporaryResult::Created) {
+    uint64_t seed = mixed(temporary_name_seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporary_path = temporary_name(target, seed);
+        intptr_t handle = closed_handle;
+        CreateAttempt created = create_new_file(m_temporary_path, handle);
+        if (created == CreateAttempt::NameTaken)
+            continue;
+        if (created == CreateAttempt::Created) {
+            m_handle = handle;
+            remove_on_interrupt(m_temporary_path.c_str());
+            return TemporaryResult::Created;
+        }
         m_temporary_path.clear();
-        return result;
+        return created == CreateAttempt::NotAllowed ? TemporaryResult::NotAllowed
+                                                    : TemporaryResult::Failed;
     }
-    m_handle = handle;
-    remove_on_interrupt(m_temporary_path.c_str());
-    return result;
+    m_temporary_path.clear();
+    return TemporaryResult::Failed;
 }
 
 OutputCommitResult OutputFile::commit()

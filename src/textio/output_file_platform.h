@@ -6,27 +6,20 @@
 #include <string>
 #include <string_view>
 
-// What the shared output-file steps ask of the platform's unit, and the
-// naming both platforms use for the temporary file.
+// What the shared output-file steps ask of the platform's unit.
 
-// Names for a new file beside a target: the target's name, the marker, then
-// six characters of `letters` drawn from `seed`.
-class TemporaryNames {
-public:
-    static constexpr int attempts = 100;
+enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 
-    TemporaryNames(std::string_view target, uint64_t seed, std::string_view letters);
-    std::string next();
+// Creates a file at `path` that no one else has; NameTaken when a file of
+// that name is there already, NotAllowed when the folder lets no new file
+// be made.
+CreateAttempt create_new_file(std::string const& path, intptr_t& handle);
 
-private:
-    std::string_view m_target;
-    std::string_view m_letters;
-    uint64_t m_seed;
-};
+// A seed for temporary names that differs from run to run.
+uint64_t temporary_name_seed();
 
-// Creates a file no one else has beside `target`, naming it in `path`.
-// NotAllowed when the folder lets no new file be made there.
-TemporaryResult create_temporary(std::string const& target, std::string& path, intptr_t& handle);
+// The characters a temporary name is made of.
+std::string_view temporary_name_letters();
 
 // Puts the file at `from` in place of `to`.
 OutputCommitResult rename_over(std::string const& from, std::string const& to);

@@ -59,29 +59,32 @@ int open_plainly(std::string const& path)
 
 }
 
-TemporaryResult create_temporary(std::string const& target, std::string& path, intptr_t& handle)
+uint64_t temporary_name_seed()
 {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    TemporaryNames names(target,
-        static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec)
-            ^ static_cast<uint64_t>(now.tv_sec),
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    for (int attempt = 0; attempt < TemporaryNames::attempts; ++attempt) {
-        path = names.next();
-        // The mode a plain create gives.
-        int descriptor
-            = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor != -1) {
-            handle = descriptor;
-            return TemporaryResult::Created;
-        }
-        if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
-            return TemporaryResult::NotAllowed;
-        if (errno != EEXIST)
-            return TemporaryResult::Failed;
+    return static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec)
+        ^ static_cast<uint64_t>(now.tv_sec);
+}
+
+std::string_view temporary_name_letters()
+{
+    return "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+}
+
+CreateAttempt create_new_file(std::string const& path, intptr_t& handle)
+{
+    // The mode a plain create gives.
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor != -1) {
+        handle = descriptor;
+        return CreateAttempt::Created;
     }
-    return TemporaryResult::Failed;
+    if (errno == EEXIST)
+        return CreateAttempt::NameTaken;
+    if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+        return CreateAttempt::NotAllowed;
+    return CreateAttempt::Failed;
 }
 
 OutputOpenResult OutputFile::open(std::string const& path)

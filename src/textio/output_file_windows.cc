@@ -38,32 +38,31 @@ bool exists_but_is_no_disk_file(std::wstring const& path)
 
 }
 
-TemporaryResult create_temporary(std::string const& target, std::string& path, intptr_t& handle)
+uint64_t temporary_name_seed()
 {
     LARGE_INTEGER counter {};
     QueryPerformanceCounter(&counter);
-    // Names differ in case alone on no Windows file system.
-    TemporaryNames names(target,
-        uint64_t { GetCurrentProcessId() } << 32 ^ static_cast<uint64_t>(counter.QuadPart)
-            ^ GetTickCount64(),
-        "abcdefghijklmnopqrstuvwxyz0123456789");
-    for (int attempt = 0; attempt < TemporaryNames::attempts; ++attempt) {
-        path = names.next();
-        std::wstring long_path = long_path_form(path);
-        if (long_path.empty())
-            return TemporaryResult::Failed;
-        HANDLE created = create(long_path, CREATE_NEW);
-        if (created != INVALID_HANDLE_VALUE) {
-            handle = reinterpret_cast<intptr_t>(created);
-            return TemporaryResult::Created;
-        }
-        DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED)
-            return TemporaryResult::NotAllowed;
-        if (error != ERROR_FILE_EXISTS)
-            return TemporaryResult::Failed;
+    return uint64_t { GetCurrentProcessId() } << 32 ^ static_cast<uint64_t>(counter.QuadPart)
+        ^ GetTickCount64();
+}
+
+// Names differ in case alone on no Windows file system.
+std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
+
+CreateAttempt create_new_file(std::string const& path, intptr_t& handle)
+{
+    std::wstring long_path = long_path_form(path);
+    if (long_path.empty())
+        return CreateAttempt::Failed;
+    HANDLE created = create(long_path, CREATE_NEW);
+    if (created != INVALID_HANDLE_VALUE) {
+        handle = reinterpret_cast<intptr_t>(created);
+        return CreateAttempt::Created;
     }
-    return TemporaryResult::Failed;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS)
+        return CreateAttempt::NameTaken;
+    return error == ERROR_ACCESS_DENIED ? CreateAttempt::NotAllowed : CreateAttempt::Failed;
 }
 
 OutputOpenResult OutputFile::open(std::string const& path)

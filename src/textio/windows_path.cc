@@ -57,3 +57,18 @@ std::string narrow_name(std::wstring_view name)
         return {};
     return narrow;
 }
+
+std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::wstring const& long_path)
+{
+    HANDLE opened
+        = CreateFileW(long_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information {};
+    bool read = GetFileInformationByHandle(opened, &information);
+    CloseHandle(opened);
+    if (!read)
+        return std::nullopt;
+    return information;
+}

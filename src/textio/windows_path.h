@@ -2,8 +2,10 @@
 
 // Windows only: how the Windows units hand a path to the system.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <windows.h>
 
 // A path as the program holds it (bytes in the ANSI code page, as the
 // command line gave it) in the system's long form: "\\?\C:\dir\name" or
@@ -11,6 +13,11 @@
 // of its drive, so that no 260-character limit applies. Empty when the path
 // can't be converted.
 std::wstring long_path_form(std::string_view path);
+
+// What the system knows of the file at a long-form path (a link's target
+// for a link), read through a handle that asks for no access, so that a
+// file others hold open is still seen; none when it can't be opened.
+std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::wstring const& long_path);
 
 // A name from the system back in the ANSI code page; empty when it holds a
 // character the code page lacks.
