@@ -19,9 +19,12 @@ std::string large_points_list()
     for (int boss = 0; boss < 20000; ++boss) {
         std::string node = std::to_string(boss);
         text += "Host," + node + ",100/" + node + ",Town,Boss_Sysop,49-1-" + node + ",9600,XA\r\n";
-        for (int point = 1; point <= 10; ++point)
-            text += "," + std::to_string(point) + ",100/" + node + "." + std::to_string(point)
+        for (int point = 1; point <= 10; ++point) {
+            std::string number = std::to_string(point);
+            text += ",";
+            text += number + ",100/" + node + "." + number
                 + ",A_place_with_a_long_name,Point_Sysop_with_a_long_name,49-2-0,9600,XA\r\n";
+        }
     }
     return text;
 }
