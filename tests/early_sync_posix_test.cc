@@ -20,9 +20,9 @@ std::string large_points_list()
         std::string node = std::to_string(boss);
         text += "Host," + node + ",100/" + node + ",Town,Boss_Sysop,49-1-" + node + ",9600,XA\r\n";
         for (int point = 1; point <= 10; ++point) {
-            // Named first: g++ 12 warns of a false overlap in "," + a temporary.
             std::string number = std::to_string(point);
-            text += "," + number + ",100/" + node + "." + number
+            text += ",";
+            text += number + ",100/" + node + "." + number
                 + ",A_place_with_a_long_name,Point_Sysop_with_a_long_name,49-2-0,9600,XA\r\n";
         }
     }
