@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A plain file of a directory: a regular file, or a link to one.
@@ -13,6 +15,11 @@ struct ListedFile {
 
 enum class ListingResult { Listed, CannotOpen };
 
-// Every plain file of `directory` ("" for the current one), in the order
-// the system delivers them, names beginning with a dot included.
-ListingResult list_plain_files(std::string const& directory, std::vector<ListedFile>& files);
+// Tells whether a name is wanted; the listing looks no further at the file
+// of a name that is not.
+using NameFilter = std::function<bool(std::string_view)>;
+
+// Every plain file of `directory` ("" for the current one) whose name
+// `wanted` accepts, in the order the system delivers them.
+ListingResult list_plain_files(
+    std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files);

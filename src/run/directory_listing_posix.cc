@@ -12,7 +12,8 @@ struct DirectoryCloser {
 
 }
 
-ListingResult list_plain_files(std::string const& directory, std::vector<ListedFile>& files)
+ListingResult list_plain_files(
+    std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files)
 {
     std::string prefix = directory.empty() ? std::string("./") : directory;
     if (prefix.back() != '/')
@@ -22,6 +23,8 @@ ListingResult list_plain_files(std::string const& directory, std::vector<ListedF
         return ListingResult::CannotOpen;
     std::string path;
     while (dirent* entry = readdir(listing.get())) {
+        if (!wanted(entry->d_name))
+            continue;
         path.assign(prefix).append(entry->d_name);
         // stat follows a link to the file it names; the stamp's seconds are
         // read whole, for any date the file system holds.

@@ -34,7 +34,8 @@ std::optional<int64_t> link_target_stamp(std::wstring const& path)
 // Hidden and system files are left out, as the system's own listings leave
 // them out. A name the ANSI code page can't spell is listed by its short
 // name when the volume keeps one.
-ListingResult list_plain_files(std::string const& directory, std::vector<ListedFile>& files)
+ListingResult list_plain_files(
+    std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files)
 {
     std::wstring prefix = long_path_form(directory.empty() ? std::string(".") : directory);
     if (prefix.empty())
@@ -55,7 +56,7 @@ ListingResult list_plain_files(std::string const& directory, std::vector<ListedF
         std::string name = narrow_name(entry.cFileName);
         if (name.empty())
             name = narrow_name(entry.cAlternateFileName);
-        if (name.empty())
+        if (name.empty() || !wanted(name))
             continue;
         int64_t last_write_seconds = seconds_of(entry.ftLastWriteTime);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {

@@ -111,16 +111,15 @@ std::optional<std::string> find_newest_file(std::string_view pattern)
     std::string directory = directory_prefix(pattern);
     std::string_view name_pattern = pattern.substr(directory.size());
 
+    auto wanted = [name_pattern](std::string_view name) {
+        return !name.empty() && name.front() != '.' && matches_wildcard(name_pattern, name);
+    };
     std::vector<ListedFile> files;
-    if (list_plain_files(directory, files) != ListingResult::Listed)
+    if (list_plain_files(directory, wanted, files) != ListingResult::Listed)
         return std::nullopt;
     std::vector<DirectoryEntry> entries;
-    for (auto& file : files) {
-        if (file.name.empty() || file.name.front() == '.'
-            || !matches_wildcard(name_pattern, file.name))
-            continue;
+    for (auto& file : files)
         entries.push_back({ std::move(file.name), stamp_of(file.last_write_seconds) });
-    }
     std::sort(entries.begin(), entries.end(),
         [](DirectoryEntry const& left, DirectoryEntry const& right) {
             return left.name < right.name;

@@ -35,7 +35,9 @@ protected:
     std::vector<std::string> listed(std::string const& directory) const
     {
         std::vector<ListedFile> files;
-        EXPECT_EQ(list_plain_files(directory, files), ListingResult::Listed);
+        EXPECT_EQ(list_plain_files(
+                      directory, [](std::string_view) { return true; }, files),
+            ListingResult::Listed);
         std::vector<std::string> names;
         for (auto const& file : files)
             names.push_back(file.name);
