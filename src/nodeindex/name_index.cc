@@ -78,19 +78,11 @@ StoreResult NameIndex::add(Table& table, int32_t net, int32_t node, std::string_
         if (!segment.block || append(table.segments, std::move(segment)) != StoreResult::Stored)
             return StoreResult::OutOfMemory;
     }
+    if (table.last_key && key_less(net, node, table.last_key->first, table.last_key->second))
+        table.sorted = false;
+    table.last_key = { net, node };
     Segment& segment = table.segments.back();
-    Entry* entries = segment.entries();
-    if (segment.size > 0) {
-        Entry const& last = entries[segment.size - 1];
-        if (key_less(net, node, last.net, last.node))
-            table.sorted = false;
-    } else if (table.segments.size() > 1) {
-        Segment const& before = table.segments[table.segments.size() - 2];
-        Entry const& last = before.entries()[before.size - 1];
-        if (key_less(net, node, last.net, last.node))
-            table.sorted = false;
-    }
-    entries[segment.size++] = { net, node, *offset, static_cast<uint32_t>(text.size()) };
+    segment.entries()[segment.size++] = { net, node, *offset, static_cast<uint32_t>(text.size()) };
     return StoreResult::Stored;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class StoreResult { Stored, OutOfMemory };
@@ -45,6 +46,8 @@ private:
     struct Table {
         std::vector<Segment> segments;
         bool sorted { true };
+        // The key of the entry stored last, once there is one.
+        std::optional<std::pair<int32_t, int32_t>> last_key;
     };
 
     StoreResult add(Table& table, int32_t net, int32_t node, std::string_view text);
