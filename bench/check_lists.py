@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Check a set of benchmark lists made by generate.py.
 
 Usage: check_lists.py DIR

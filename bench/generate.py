@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Write the synthetic lists for the Vorlan benchmark.
 
 Writes into --out DIR:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Time shell commands in alternation, as whole processes.
 
 Usage: measure.py --out FILE --runs N [--warmup W] [--timeout S]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Print the benchmark report of bench/run.sh as markdown.
 
 Reads from --bench-dir: results/results.json (bench/measure.py),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Vorlan benchmark: one command, from the repository root:
 #
 #     bash bench/run.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation, the Debian package and the tests that check both.
 #
 #   cmake --install <build> [--prefix <dir>]   bin/vorlan, share/man/man1/vorlan.1

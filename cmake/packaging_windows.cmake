@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows release: `cpack -G ZIP` in the windows-x64 build gives
 # vorlan-<version>-win64.zip with vorlan.exe, README.txt and the manual as
 # vorlan.txt, both texts with CR LF line ends.

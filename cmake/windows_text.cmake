@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a text for Windows readers: every LF stored as CR LF.
 #   cmake -DINPUT=<file> -DOUTPUT=<file> [-DMANUAL=ON -DGROFF=<groff>] -P windows_text.cmake
 # With MANUAL, INPUT is a manual page, rendered as plain text first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion pass over an arbitrary pointlist and nodelist.
 //
 // Input layout:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line reader over arbitrary bytes, read from memory or from a stream,
 // with several block buffer sizes. Every line must be what a plain
 // splitting of the same bytes gives, and the warnings must name the cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The nodelist scan over an arbitrary file and region. The first byte picks
 // the region, the rest is the nodelist. The filled index is compared with a
 // plain map built from the same lines: every net and net/node the region

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number reading by format over arbitrary text, checked against a second,
 // deliberately plain reading of the same rules.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets in build-fuzz/ with clang++, AddressSanitizer
 # and UndefinedBehaviorSanitizer, then runs each target for SECONDS seconds
 # (default 30) on a scratch copy of its seed corpus. Fails on any crash.

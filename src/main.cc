@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/interrupts.h"
 #include "run/run.h"
 #include "run/standard_streams.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The early syncs of a large output: a failure that loses written data fails
 // the run and keeps the old list; one that only says "no syncing here" does
 // not cost the list. Linux and glibc only (the fault shim).

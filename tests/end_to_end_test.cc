@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, the files it names, and the worked example, run by run.
 
 #include "end_to_end.h"

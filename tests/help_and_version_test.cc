@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user types without reading the manual: --help and --version (and
 // on Windows /? and -?), answered only as the first argument.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the pass writes for the lines of a list, and what the point options
 // change.
 

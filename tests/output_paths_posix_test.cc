@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the list goes when the output path is no plain file in a writable
 // directory, when the console is closed or broken, when an input can't be
 // read, when the disk is full, and which input is chosen by its stamp.

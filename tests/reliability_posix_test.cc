@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user finds after runs that fail, are stopped or run side by side:
 // the output path holds either what it held before or the complete new
 // list. POSIX only: fork, signals, LD_PRELOAD, mount namespaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that cannot be read or written, files of binary bytes, huge files
 // and small memory.
 

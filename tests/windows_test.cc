@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows cases, run against vorlan.exe under wine: the console's CR LF,
 // drive letters, backslashes, UNC paths, hidden files, another spelling of
 // the same file and paths longer than 260 characters.

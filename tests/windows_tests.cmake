@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Unit tests of the Windows build: GoogleTest built from Debian's source
 # package with the cross compiler, the tests run under wine with a prefix
 # inside the build tree.

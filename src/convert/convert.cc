@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
 #include "textio/number_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/point_options.h"
 
 #include <gtest/gtest.h>

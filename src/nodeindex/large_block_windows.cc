@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nodeindex/large_block.h"
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nodeindex/name_index.h"
 
 #include <algorithm>

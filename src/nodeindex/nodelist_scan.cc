@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nodeindex/nodelist_scan.h"
 
 #include "textio/list_fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nodeindex/nodelist_scan.h"
 
 #include "scoped_temp_dir.h"

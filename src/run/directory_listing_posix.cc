@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/directory_listing.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Sets up what the run does on signals: a broken pipe is ignored (a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/interrupts.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/local_time.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/newest_file.h"
 
 #include "platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How patterns and names are read: the directory part, the numeric
 // extension and the wildcards.
 

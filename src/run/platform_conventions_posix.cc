@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/platform_conventions.h"
 
 bool asks_for_help(std::string_view argument) { return argument == "--help"; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows units: listing, long paths, file identity, sharing and the
 // output file's rename.
 

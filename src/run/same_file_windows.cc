@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/same_file.h"
 
 #include "textio/windows_path.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run/usage.h"
 
 #include "run/platform_conventions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/early_sync_posix.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/byte_stream.h"
 
 FileHandle open_for_reading(std::string const& path)

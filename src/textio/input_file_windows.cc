@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/byte_stream.h"
 #include "textio/windows_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/line_reader.h"
 
 #include "scoped_temp_dir.h"

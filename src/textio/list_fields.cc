@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/list_fields.h"
 
 std::optional<size_t> skip_commas(std::string_view line, size_t position, int count)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/list_writer.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textio/windows_path.h"
 
 #include <windows.h>

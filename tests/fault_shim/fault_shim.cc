@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into the program with LD_PRELOAD (Linux, glibc): makes the Nth call
 // of one file operation fail, or stall until a signal ends the process.
 //   VORLAN_FAULT_CALL   fread, write, fsync, fdatasync, sync_file_range,

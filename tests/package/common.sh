@@ -1,4 +1,5 @@
 # shellcheck shell=sh disable=SC2034
+# SPDX-License-Identifier: MIT
 # Sourced by the package tests.
 
 # Every check that fails says so and sets the exit status of the test.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build with cmake --install into a scratch prefix, checks what
 # lands there and runs the installed binary on the sample lists.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Lints the manual page and checks that it names the binary's version.
 #
 #   man_lint.sh PAGE BINARY VERSION

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the binary into every message that a test can provoke and checks that
 # each line it writes, on standard output, on standard error and as an error
 # entry (;E) in the output file, is one that the manual page lists under

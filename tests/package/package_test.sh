@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian package with cpack, checks its control fields and its
 # file list, unpacks it into a scratch root and runs the unpacked binary on
 # the sample lists.

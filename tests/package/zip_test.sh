@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Windows zip with cpack, checks that it holds vorlan.exe and the
 # two texts with CR LF line ends, unpacks it and runs the unpacked vorlan.exe
 # under wine on the sample lists.
