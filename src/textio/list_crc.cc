@@ -6,20 +6,28 @@
 
 namespace {
 
-constexpr std::array<uint16_t, 256> crc_table = [] {
-    std::array<uint16_t, 256> table {};
+// crc_tables[k][byte]: the CRC of the byte followed by k zero bytes, so
+// that eight bytes are taken in one step.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+constexpr CrcTables crc_tables = [] {
+    CrcTables tables {};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned crc = byte << 8;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
-        table[byte] = static_cast<uint16_t>(crc);
+        tables[0][byte] = static_cast<uint16_t>(crc);
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (size_t byte = 0; byte < 256; ++byte) {
+            uint16_t before = tables[k - 1][byte];
+            tables[k][byte] = static_cast<uint16_t>((before << 8) ^ tables[0][before >> 8]);
+        }
+    return tables;
 }();
 
 inline uint16_t crc_step(uint16_t crc, unsigned char byte)
 {
-    return static_cast<uint16_t>((crc << 8) ^ crc_table[((crc >> 8) ^ byte) & 0xff]);
+    return static_cast<uint16_t>((crc << 8) ^ crc_tables[0][((crc >> 8) ^ byte) & 0xff]);
 }
 
 // A first line longer than this states no CRC that anyone reads.
@@ -33,8 +41,16 @@ bool is_blank(char character) { return character == ' ' || character == '\t'; }
 
 uint16_t crc16(uint16_t crc, std::string_view bytes)
 {
-    for (char byte : bytes)
-        crc = crc_step(crc, static_cast<unsigned char>(byte));
+    auto const* next = reinterpret_cast<unsigned char const*>(bytes.data());
+    auto const* end = next + bytes.size();
+    for (; end - next >= 8; next += 8) {
+        crc = static_cast<uint16_t>(crc_tables[7][next[0] ^ (crc >> 8)]
+            ^ crc_tables[6][next[1] ^ (crc & 0xff)] ^ crc_tables[5][next[2]]
+            ^ crc_tables[4][next[3]] ^ crc_tables[3][next[4]] ^ crc_tables[2][next[5]]
+            ^ crc_tables[1][next[6]] ^ crc_tables[0][next[7]]);
+    }
+    for (; next != end; ++next)
+        crc = crc_step(crc, *next);
     return crc;
 }
 
@@ -66,12 +82,20 @@ void ListCrc::add_body(std::string_view bytes)
 {
     uint16_t crc = m_crc;
     bool after_cr = m_after_cr;
-    for (char byte : bytes) {
+    while (!bytes.empty()) {
+        size_t line_end = bytes.find('\n');
+        std::string_view text = bytes.substr(0, line_end);
+        crc = crc16(crc, text);
+        if (!text.empty())
+            after_cr = text.back() == '\r';
+        if (line_end == std::string_view::npos)
+            break;
         // An LF-only file counts as its CR LF form.
-        if (byte == '\n' && !after_cr)
+        if (!after_cr)
             crc = crc_step(crc, '\r');
-        crc = crc_step(crc, static_cast<unsigned char>(byte));
-        after_cr = byte == '\r';
+        crc = crc_step(crc, '\n');
+        after_cr = false;
+        bytes.remove_prefix(line_end + 1);
     }
     m_crc = crc;
     m_after_cr = after_cr;
