@@ -56,9 +56,12 @@ TEST(ListCrc, CountsFromTheSecondLineUpToCtrlZWithCrLfLineEnds)
     // A Ctrl-Z ends the text; what follows does not count.
     EXPECT_EQ(list_crc_of(list + "\x1a" + "rubbish\r\n"), expected);
     // LF-only line ends count as CR LF.
-    EXPECT_EQ(list_crc_of(";A list\n" "Zone,2,Europe\n,1,Node_One\n;S last\n"), expected);
+    EXPECT_EQ(list_crc_of(";A list\n"
+                          "Zone,2,Europe\n,1,Node_One\n;S last\n"),
+        expected);
     // A last line without a line end counts without one.
-    EXPECT_EQ(list_crc_of(";A list\n" "Zone,2,Europe\n,1,Node_One\n;S last"),
+    EXPECT_EQ(list_crc_of(";A list\n"
+                          "Zone,2,Europe\n,1,Node_One\n;S last"),
         reference_crc("Zone,2,Europe\r\n,1,Node_One\r\n;S last"));
     // Nothing but a first line, or nothing at all.
     EXPECT_EQ(list_crc_of(";A only a first line : 00000\r\n"), 0);
@@ -130,7 +133,8 @@ class RealNodelistCrc : public testing::TestWithParam<std::pair<char const*, uin
 
 TEST_P(RealNodelistCrc, HoldsAndFailsWhenDamaged)
 {
-    fs::path const path = fs::path(VORLAN_SOURCE_DIR) / ".." / "shared" / "realdata" / GetParam().first;
+    fs::path const path
+        = fs::path(VORLAN_SOURCE_DIR) / ".." / "shared" / "realdata" / GetParam().first;
     if (!fs::exists(path))
         GTEST_SKIP() << path.string() << " is missing: the real nodelists are not on this machine";
     uint16_t const stated = GetParam().second;
