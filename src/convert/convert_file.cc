@@ -3,8 +3,6 @@
 
 #include "textio/list_crc.h"
 
-#include <charconv>
-
 namespace {
 
 void announce_options(PointOptionFlags options, Console& console)
@@ -49,15 +47,6 @@ private:
     ByteSink& m_next;
     ListCrc m_crc;
 };
-
-std::string header_line(std::string_view start, uint16_t crc)
-{
-    char digits[5] = { '0', '0', '0', '0', '0' };
-    char number[8];
-    auto end = std::to_chars(number, number + sizeof number, crc).ptr;
-    std::copy(number, end, digits + (5 - (end - number)));
-    return std::string(start) + std::string(digits, 5);
-}
 
 }
 
@@ -109,7 +98,7 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     ListWriter output(sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
-        output.write_line(header_line(list_output.header_start, 0));
+        output.write_line(list_output.header_start + crc_digits(0));
     summary = convert_lines(reader, output, flags, index, console);
     if (reader.result_so_far() == ReadResult::Failed) {
         output.abandon();
@@ -118,7 +107,7 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     }
     bool written = output.close() == WriteResult::Written;
     if (written && with_header) {
-        std::string line = header_line(list_output.header_start, crc_sink.value());
+        std::string line = list_output.header_start + crc_digits(crc_sink.value());
         if (held) {
             std::string const& list = held_sink.text();
             written = output_file.write(line) == OutputWriteResult::Written

@@ -7,16 +7,6 @@
 #include <array>
 #include <cstring>
 
-namespace {
-
-std::string five_digits(uint16_t value)
-{
-    std::string digits = std::to_string(value);
-    return std::string(5 - digits.size(), '0') + digits;
-}
-
-}
-
 CrcCheckResult check_crc_of(std::string const& path, Console& console)
 {
     ListCrcCheck check = check_list_crc(path);
@@ -33,7 +23,7 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console)
     }
     if (*check.stated != check.computed) {
         console.error_line("ERROR: " + path + " fails its CRC check (its header says "
-            + five_digits(*check.stated) + ", its contents give " + five_digits(check.computed)
+            + crc_digits(*check.stated) + ", its contents give " + crc_digits(check.computed)
             + ")");
         return CrcCheckResult::Failed;
     }

@@ -101,6 +101,12 @@ void ListCrc::add_body(std::string_view bytes)
     m_after_cr = after_cr;
 }
 
+std::string crc_digits(uint16_t crc)
+{
+    std::string digits = std::to_string(crc);
+    return std::string(5 - digits.size(), '0') + digits;
+}
+
 std::optional<uint16_t> stated_crc(std::string_view first_line)
 {
     if (!first_line.starts_with(";A"))

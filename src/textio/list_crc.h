@@ -38,6 +38,9 @@ private:
     std::string m_first_line;
 };
 
+// A CRC as a list's first line writes it: five digits, zeros in front.
+std::string crc_digits(uint16_t crc);
+
 // The CRC a first line states: a line ";A ... : nnnnn" whose last colon is
 // followed by five digits (blanks around them allowed); none otherwise.
 std::optional<uint16_t> stated_crc(std::string_view first_line);
