@@ -454,3 +454,14 @@ TEST(HeaderOption, DatedFirstLineWithTheCrcOfTheList)
         EXPECT_FALSE(fs::exists(directory.path() / "none.4d"));
     }
 }
+
+// A device can't seek: the list is held until its first line is known.
+TEST(HeaderOption, OntoADevice)
+{
+    std::string const device = windows_target() ? "NUL" : "/dev/null";
+    assert_case({ .name = "device",
+        .arguments = { "-I:points.001", "--header", "-O:" + device },
+        .out = plain_run_console("points.001", device),
+        .error = zone_warning,
+        .output_name = device });
+}
