@@ -5,6 +5,7 @@
 #include "textio/list_crc.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 CrcCheckResult check_crc_of(std::string const& path, Console& console)
