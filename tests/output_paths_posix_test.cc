@@ -270,6 +270,16 @@ TEST_F(OutputPaths, ReadErrorsAreNotTheEndOfTheList)
         "ERROR: not enough memory for nodelist processing\n");
     EXPECT_EQ(read_file(work() / "out.4d"), old_list);
     EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
+
+    // The CRC check reads the whole nodelist: it stops the run there.
+    result = run_in(work(), { { "-I:points.*", "-N:mem.*", "-O:out.4d", "--verify" } });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        input_echo + "points.001\nOutput....: out.4d\nNodelist..: mem.001\nRegion....: 24\n\n");
+    EXPECT_EQ(result.error,
+        "WARNING: points.001 states no CRC, not checked\n"
+        "ERROR: Cannot read file mem.001: Input/output error\n");
+    EXPECT_EQ(read_file(work() / "out.4d"), old_list);
 }
 
 TEST_F(OutputPaths, FullFileSystemKeepsTheOldList)

@@ -102,6 +102,7 @@ if [ -r /proc/self/mem ]; then
     ln -s /proc/self/mem mem.001
     run 1 -I:mem.001 -O:out.4d
     run 1 -I:points.001 -N:mem.001 -O:out.4d
+    run 1 -I:points.001 -N:mem.001 -O:out.4d --verify
     rm mem.001
 fi
 # No temporary file can be made in a directory without write permission
