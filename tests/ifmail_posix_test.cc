@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -94,7 +96,6 @@ struct RegionEntry {
     Address address;
     std::string keyword;
     std::string line;
-    std::string name;
     std::string sysop;
 };
 
@@ -136,8 +137,8 @@ std::vector<RegionEntry> read_region(fs::path const& path, int32_t region)
             net = *number;
             address = { net, 0 };
         }
-        entries.push_back({ address, std::string(fields[0]), std::string(line),
-            std::string(fields[2]), std::string(fields[4]) });
+        entries.push_back(
+            { address, std::string(fields[0]), std::string(line), std::string(fields[4]) });
     }
     return entries;
 }
@@ -154,7 +155,6 @@ struct Boss {
 
 // What nlookup says about one address: none when it is not found.
 struct Lookup {
-    std::string name;
     std::string sysop;
     // What ifmail shows behind the address for a Pvt, Hold or Down node
     // (", PVT"), and the whole answer without it.
@@ -248,8 +248,7 @@ public:
                 size_t mark_end = block.find('\n', mark_start);
                 std::string mark = block.substr(mark_start, mark_end - mark_start);
                 block.erase(mark_start, mark.size());
-                lookup = Lookup { field(blocks[i], "Name: "), field(blocks[i], "SysOp: "), mark,
-                    block };
+                lookup = Lookup { field(blocks[i], "SysOp: "), mark, block };
             }
             found[addresses[i]] = lookup;
         }
@@ -315,8 +314,7 @@ struct Figures {
 
 // Converts `list` with the region of `nodelist`, compiles both with ifindex
 // and checks what nlookup finds.
-Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int32_t region,
-    std::vector<std::string> const& extra_arguments = {})
+Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int32_t region)
 {
     auto const started = std::chrono::steady_clock::now();
     Figures figures;
@@ -327,10 +325,9 @@ Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int
     write_file(directory / "points.001", list);
     fs::create_directory(directory / "nodelist-alone");
     fs::create_directory(directory / "with-points");
-    std::vector<std::string> arguments { "-I:points.001", "-N:" + fs::absolute(nodelist).string(),
-        "-R:" + std::to_string(region), "-O:with-points/points.4d" };
-    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
-    RunResult converted = run_program(directory.path(), arguments);
+    RunResult converted = run_program(directory.path(),
+        { "-I:points.001", "-N:" + fs::absolute(nodelist).string(), "-R:" + std::to_string(region),
+            "-O:with-points/points.4d" });
     EXPECT_EQ(converted.status, 0) << converted.error;
 
     Ifmail alone(directory / "nodelist-alone", nodelist, "");
