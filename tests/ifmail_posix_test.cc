@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,12 +164,22 @@ struct Lookup {
     std::string block;
 };
 
+// ifmail writes some lines (its errors) to the log it was built with,
+// whatever its config says.
+fs::path const built_in_log_directory = "/var/log/ifmail";
+
 // Runs `command` with standard output and error into `output`; the exit
-// status.
-int run_tool(std::vector<std::string> const& command, fs::path const& output)
+// status. Where the test may (as root), the tool runs in a mount namespace of
+// its own with `log_directory` in place of its built-in log directory, so
+// that it writes nothing outside the test's directory.
+int run_tool(
+    std::vector<std::string> const& command, fs::path const& output, fs::path const& log_directory)
 {
     pid_t child = fork();
     if (child == 0) {
+        if (fs::is_directory(built_in_log_directory) && unshare(CLONE_NEWNS) == 0
+            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            mount(log_directory.c_str(), built_in_log_directory.c_str(), nullptr, MS_BIND, nullptr);
         if (!freopen(output.c_str(), "wb", stdout) || dup2(fileno(stdout), 2) < 0)
             _exit(126);
         std::vector<char*> argv;
@@ -205,8 +217,8 @@ public:
     // Compiles the index; ifindex's exit status, its output and log kept.
     int compile()
     {
-        int status = run_tool(
-            { ifindex.string(), "-I", config_path().string() }, m_directory / "ifindex.out");
+        int status = run_tool({ ifindex.string(), "-I", config_path().string() },
+            m_directory / "ifindex.out", m_directory);
         log = read_file(m_directory / "log");
         return status;
     }
@@ -218,7 +230,7 @@ public:
             command.push_back(address.text());
         fs::path const output = m_directory / "nlookup.out";
         std::map<Address, std::optional<Lookup>> found;
-        if (run_tool(command, output) != 0) {
+        if (run_tool(command, output, m_directory) != 0) {
             ADD_FAILURE() << "nlookup failed: " << read_file(output);
             return found;
         }
