@@ -12,6 +12,8 @@
 // out before anything of standard output that is written after it, and when
 // the console ends, so that both together read in the order they were
 // written. Tests use the captured form, which keeps both texts in memory.
+enum class FlushResult { Written, Failed };
+
 class Console {
 public:
     static Console standard();
@@ -27,6 +29,9 @@ public:
     void error(std::string_view text);
     void error_line(std::string_view text);
     void flush();
+    // Flushes standard output and tells whether all of it went out; the
+    // captured form always does.
+    [[nodiscard]] FlushResult flush_checked();
 
     std::string const& captured_out() const { return m_out_text; }
     std::string const& captured_error() const { return m_error_text; }
