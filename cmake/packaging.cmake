@@ -15,7 +15,8 @@ get_filename_component(VORLAN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUT
 # The manual page names the project version; it is written into the build
 # tree from its template.
 set(VORLAN_MAN_PAGE "${PROJECT_BINARY_DIR}/doc/vorlan.1")
-configure_file("${VORLAN_SOURCE_ROOT}/doc/vorlan.1.in" "${VORLAN_MAN_PAGE}" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/manual.cmake")
+vorlan_write_manual("${VORLAN_MAN_PAGE}" unix)
 
 install(TARGETS vorlan
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

@@ -7,7 +7,8 @@
 
 get_filename_component(VORLAN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(VORLAN_MAN_PAGE "${PROJECT_BINARY_DIR}/doc/vorlan.1")
-configure_file("${VORLAN_SOURCE_ROOT}/doc/vorlan.1.in" "${VORLAN_MAN_PAGE}" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/manual.cmake")
+vorlan_write_manual("${VORLAN_MAN_PAGE}" windows)
 
 find_program(VORLAN_GROFF groff REQUIRED)
 set(VORLAN_MANUAL_TEXT "${PROJECT_BINARY_DIR}/doc/vorlan.txt")
