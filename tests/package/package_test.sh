@@ -29,11 +29,15 @@ trap 'exit 1' HUP INT TERM
 . "$(dirname "$0")/common.sh"
 
 # --- build ------------------------------------------------------------------
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the package" >&2
-    exit 1
-fi
+# Built twice with one SOURCE_DATE_EPOCH: the same bytes (compared below).
+for pkg in pkg again; do
+    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G DEB \
+        -B "$scratch/$pkg" >"$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log" >&2
+        echo "FAIL: cpack could not build the package" >&2
+        exit 1
+    fi
+done
 arch=$(dpkg --print-architecture)
 # The package's version: the upstream one and the revision of the package's
 # own changelog.
@@ -49,6 +53,7 @@ if [ ! -f "$deb" ]; then
     exit 1
 fi
 echo "built $(basename "$deb")"
+cmp -s "$deb" "$scratch/again/$(basename "$deb")" || fail "two packages of the same build differ"
 
 # --- control fields -----------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -24,12 +24,17 @@ trap 'exit 1' HUP INT TERM
 . "$(dirname "$0")/common.sh"
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the zip" >&2
-    exit 1
-fi
+# Built twice with one SOURCE_DATE_EPOCH: the same bytes.
+for pkg in pkg again; do
+    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G ZIP \
+        -B "$scratch/$pkg" >"$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log" >&2
+        echo "FAIL: cpack could not build the zip" >&2
+        exit 1
+    fi
+done
 zip=$scratch/pkg/vorlan-$version-win64.zip
+cmp -s "$zip" "$scratch/again/$(basename "$zip")" || fail "two zips of the same build differ"
 [ -f "$zip" ] || { echo "FAIL: cpack made no $(basename "$zip")" >&2; ls -l "$scratch/pkg" >&2; exit 1; }
 echo "built $(basename "$zip")"
 
@@ -83,6 +88,15 @@ grep -q "apt\|sudo\|cmake" "$top/README.txt" && fail "README.txt holds Linux set
 # vorlan.exe: a Windows program with its version resource (the names and
 # values are UTF-16 strings) and its manifest.
 head -c 2 "$top/vorlan.exe" | grep -q MZ || fail "vorlan.exe is no Windows program"
+# The PE header's time stamp (4 bytes at 8 past the header, whose offset
+# stands at 0x3c) is none (the link) or SOURCE_DATE_EPOCH (the strip), never
+# the time of the build: two builds give the same bytes.
+pe=$(od -An -tu4 -j60 -N4 "$top/vorlan.exe" | tr -d ' ')
+stamp=$(od -An -tu4 -j$((pe + 8)) -N4 "$top/vorlan.exe" | tr -d ' ')
+case $stamp in
+    0 | 1797465600) ;;
+    *) fail "vorlan.exe carries the time of its build ($stamp)" ;;
+esac
 strings -a -el "$top/vorlan.exe" >"$scratch/resource"
 for pair in "FileVersion=$version" "ProductVersion=$version" "CompanyName=The Vorlan developers" \
     "LegalCopyright=Copyright (c) 2026 The Vorlan developers. License MIT." "ProductName=Vorlan"; do
