@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// Whether a flush got all of standard output out.
+enum class FlushResult { Written, Failed };
+
 // Where progress and messages go. `out` and `error` write text as it is;
 // `out_line` and `error_line` end a line with the console's own line end.
 // Standard output is fully buffered and only
@@ -12,8 +15,6 @@
 // out before anything of standard output that is written after it, and when
 // the console ends, so that both together read in the order they were
 // written. Tests use the captured form, which keeps both texts in memory.
-enum class FlushResult { Written, Failed };
-
 class Console {
 public:
     static Console standard();
