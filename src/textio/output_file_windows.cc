@@ -50,7 +50,13 @@ uint64_t temporary_name_seed()
 // Names differ in case alone on no Windows file system.
 std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
 
-CreateAttempt create_new_file(std::string const& path, intptr_t& handle)
+size_t file_name_start(std::string const& path)
+{
+    size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+CreateAttempt create_new_file(std::string const& path, unsigned, intptr_t& handle)
 {
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
@@ -79,7 +85,7 @@ OutputOpenResult OutputFile::open(std::string const& path)
         m_route = OutputRoute::Direct;
         handle = create(target, OPEN_EXISTING);
     } else if (!target.empty()) {
-        TemporaryResult created = open_temporary(path);
+        TemporaryResult created = open_temporary(path, 0);
         if (created == TemporaryResult::Created) {
             handle = handle_of(m_handle);
             m_route = OutputRoute::Temporary;
@@ -123,12 +129,22 @@ void OutputFile::close_dropping()
     m_handle = closed_handle;
 }
 
-OutputCommitResult rename_over(std::string const& from, std::string const& to)
+RenameResult rename_over(std::string const& from, std::string const& to, std::string&)
 {
     // The write-through flag returns only once the rename is on disk.
     bool moved = MoveFileExW(long_path_form(from).c_str(), long_path_form(to).c_str(),
         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    return moved ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return moved ? RenameResult::Renamed : RenameResult::Failed;
+}
+
+OutputCommitResult OutputFile::copy_into_target() { return OutputCommitResult::Failed; }
+
+void OutputFile::close_target()
+{
+    if (m_target_handle == closed_handle)
+        return;
+    CloseHandle(handle_of(m_target_handle));
+    m_target_handle = closed_handle;
 }
 
 OutputCommitResult make_rename_durable(std::string const&) { return OutputCommitResult::Committed; }
