@@ -85,7 +85,7 @@ OutputCommitResult OutputFile::commit()
         std::string refusal;
         RenameResult rename = rename_over(m_temporary_path, m_target_path, refusal);
         renamed = rename == RenameResult::Renamed;
-        if (rename == RenameResult::Refused && m_target_handle != closed_handle) {
+        if (rename == RenameResult::Refused) {
             m_in_place_reason = refusal;
             m_copy_back = true;
         } else if (!renamed) {

@@ -346,6 +346,8 @@ void OutputFile::close_dropping()
 
 OutputCommitResult OutputFile::copy_into_target()
 {
+    if (m_target_handle == closed_handle)
+        return OutputCommitResult::Failed;
     int target = descriptor_of(m_target_handle);
     int source = ::open(m_temporary_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source == -1)
