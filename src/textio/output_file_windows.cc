@@ -29,6 +29,29 @@ HANDLE open_existing(std::wstring const& path)
         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+std::wstring widened(std::string_view text)
+{
+    if (text.empty() || text.size() > 32767)
+        return {};
+    int size = static_cast<int>(text.size());
+    std::wstring wide(text.size(), L'\0');
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return wide;
+}
+
+// Whether the last parts of two paths, the files' own names, are the same
+// name in any case.
+bool same_name(std::string const& one, std::string const& other)
+{
+    std::wstring first = widened(std::string_view(one).substr(file_name_start(one)));
+    std::wstring second = widened(std::string_view(other).substr(file_name_start(other)));
+    return !first.empty() && first.size() == second.size()
+        && CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+               static_cast<int>(second.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
 bool is_link(std::wstring const& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -138,11 +161,23 @@ OutputOpenResult OutputFile::open(std::string const& path)
         m_route = OutputRoute::Direct;
         return write_into_target();
     }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        // What Windows refuses to anyone; an administrator (or root under
+        // wine) would be let through.
+        abandon();
+        return m_open_result;
+    }
     std::string replaced = path;
-    if (is_link(target)) {
-        // The file the link leads to is replaced; the link stays.
-        replaced = final_path(existing);
-        if (replaced.empty()) {
+    std::string followed = final_path(existing);
+    if (is_link(target) || !same_name(followed, path)) {
+        // Reached through a link: the file it leads to is replaced and the
+        // link stays. The path the system gives must name that same file.
+        replaced = followed;
+        auto named = replaced.empty() ? std::nullopt : file_information(long_path_form(replaced));
+        if (!named || is_link(long_path_form(replaced))
+            || named->dwVolumeSerialNumber != information.dwVolumeSerialNumber
+            || named->nFileIndexHigh != information.nFileIndexHigh
+            || named->nFileIndexLow != information.nFileIndexLow) {
             m_in_place_reason = "no path names the file it leads to";
             m_route = OutputRoute::InPlace;
             SetEndOfFile(existing);
@@ -218,12 +253,17 @@ RenameResult rename_over(std::string const& from, std::string const& to, std::st
     std::wstring replaced = long_path_form(to);
     // Another program's short look at the file (a virus scanner, an index,
     // another run's check) passes; a file held for longer is written in place.
+    DWORD attributes = GetFileAttributesW(replaced.c_str());
     for (int attempt = 0; attempt < 40; ++attempt) {
-        // Keeps the old file's attributes (hidden, system, read-only aside),
-        // its ACL and its other streams.
+        // Keeps the old file's ACL, its other streams and its attributes;
+        // these are set again where the system's replacement drops them.
         if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
-                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES
+                && GetFileAttributesW(replaced.c_str()) != attributes)
+                SetFileAttributesW(replaced.c_str(), attributes);
             return RenameResult::Renamed;
+        }
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
             // Nothing to replace (any more): the new file is only moved there.
