@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textio/output_file.h"
 
+#include "textio/console.h"
 #include "textio/output_file_platform.h"
 #include "textio/windows_path.h"
 
@@ -222,6 +223,9 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
         return OutputWriteResult::Failed;
+    // A pipe or a device may keep the write waiting as long as it likes.
+    if (m_route == OutputRoute::Direct)
+        send_held_back_errors();
     while (!data.empty()) {
         DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
         DWORD written = 0;
