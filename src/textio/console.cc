@@ -55,6 +55,7 @@ void Console::send_errors()
     size_t sent = held_back.sent.load();
     if (sent < m_error_text.size())
         std::fwrite(m_error_text.data() + sent, 1, m_error_text.size() - sent, stderr);
+    held_back.sent.store(m_error_text.size());
     std::fflush(stderr);
     m_error_text.clear();
     publish_errors();
@@ -101,10 +102,11 @@ void Console::publish_errors()
 {
     // The text never moves (its room is reserved once), so only the counts
     // change; a handler that runs in between sends the older count.
-    if (m_error_text.empty())
-        held_back.sent.store(0);
     held_back.text.store(m_error_text.data());
     held_back.size.store(m_error_text.size());
+    // Only once the count is 0: a handler in between finds nothing to send.
+    if (m_error_text.empty())
+        held_back.sent.store(0);
 }
 
 void Console::flush()
