@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Installation, the Debian package and the tests that check both.
 #
-#   cmake --install <build> [--prefix <dir>]   bin/vorlan, share/man/man1/vorlan.1
-#   cpack --config <build>/CPackConfig.cmake   vorlan_<version>_<arch>.deb
+#   cmake --install <build> [--prefix <dir>]   bin/vorlan, share/man/man1/vorlan.1,
+#                                              share/doc/vorlan/ (README, licence,
+#                                              changelog, examples)
+#   cpack --config <build>/CPackConfig.cmake   vorlan_<version>-<revision>_<arch>.deb
 #
 # Included at the end of the top-level CMakeLists.txt, after the target
 # `vorlan` and include(CTest).
@@ -13,12 +15,18 @@ get_filename_component(VORLAN_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUT
 # The manual page names the project version; it is written into the build
 # tree from its template.
 set(VORLAN_MAN_PAGE "${PROJECT_BINARY_DIR}/doc/vorlan.1")
-configure_file("${VORLAN_SOURCE_ROOT}/doc/vorlan.1.in" "${VORLAN_MAN_PAGE}" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/manual.cmake")
+vorlan_write_manual("${VORLAN_MAN_PAGE}" unix)
 
 install(TARGETS vorlan
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${VORLAN_MAN_PAGE}"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${VORLAN_SOURCE_ROOT}/README.md" "${VORLAN_SOURCE_ROOT}/CHANGELOG.md"
+              "${VORLAN_SOURCE_ROOT}/LICENSE"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(DIRECTORY "${VORLAN_SOURCE_ROOT}/examples/"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
 
 # ---------------------------------------------------------------------------
 # Debian package
@@ -49,7 +57,15 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "job converts the lists as they arrive.")
 
 set(CPACK_DEBIAN_PACKAGE_NAME "vorlan")
-set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+# The package's own revision, as the first line of doc/changelog.Debian
+# gives it: the upstream changelog then is free text, as Debian wants it.
+file(STRINGS "${VORLAN_SOURCE_ROOT}/doc/changelog.Debian" VORLAN_DEBIAN_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT VORLAN_DEBIAN_CHANGELOG_TOP MATCHES "^vorlan \\(${PROJECT_VERSION}-([0-9]+)\\)")
+  message(FATAL_ERROR "doc/changelog.Debian does not begin with vorlan (${PROJECT_VERSION}-N)")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${CMAKE_MATCH_1}")
+# Debian files FidoNet software under comm.
+set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 
@@ -76,22 +92,48 @@ endif()
 
 set(CPACK_STRIP_FILES ON)
 
-# Debian keeps manual pages gzip-compressed (gzip -9n). The install tree of
-# `cmake --install` keeps the plain vorlan.1; only the package's staging tree
-# gets the compressed one, through this script run by cpack before it packs.
-set(VORLAN_GZIP_MAN_SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/vorlan_gzip_man_pages.cmake")
-file(CONFIGURE OUTPUT "${VORLAN_GZIP_MAN_SCRIPT}" @ONLY CONTENT [=[
+# The package's staging tree is brought into Debian's shape by a script that
+# cpack runs before it packs (the tree of `cmake --install` stays plain):
+# - manual pages gzip-compressed (gzip -9n);
+# - in the doc directory the changelog as changelog.gz, the package's own as
+#   changelog.Debian.gz and, in place of the licence text, the
+#   machine-readable copyright file; lintian's overrides for the package;
+# - no .comment and .note sections in the binaries (as dh_strip leaves them).
+find_program(VORLAN_OBJCOPY NAMES objcopy "${CMAKE_OBJCOPY}")
+set(VORLAN_DEBIAN_COPYRIGHT "${VORLAN_SOURCE_ROOT}/doc/copyright")
+set(VORLAN_DEBIAN_CHANGELOG "${VORLAN_SOURCE_ROOT}/doc/changelog.Debian")
+set(VORLAN_DEBIAN_SHAPE_SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/vorlan_debian_shape.cmake")
+file(CONFIGURE OUTPUT "${VORLAN_DEBIAN_SHAPE_SCRIPT}" @ONLY CONTENT [=[
 # Written by cmake/packaging.cmake; run by cpack on its staging tree.
-file(GLOB_RECURSE _vorlan_man_pages
-  "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man*/*.[1-9]")
-foreach(_page IN LISTS _vorlan_man_pages)
-  execute_process(COMMAND gzip -9nf "${_page}" RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${_page}")
+function(run_step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}")
   endif()
+endfunction()
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+file(GLOB_RECURSE pages "${root}/*/share/man/man*/*.[1-9]")
+foreach(page IN LISTS pages)
+  run_step(gzip -9nf "${page}")
+endforeach()
+file(GLOB_RECURSE changelogs "${root}/*/share/doc/vorlan/CHANGELOG.md")
+foreach(changelog IN LISTS changelogs)
+  get_filename_component(doc "${changelog}" DIRECTORY)
+  run_step(gzip -9nf "${changelog}")
+  file(RENAME "${changelog}.gz" "${doc}/changelog.gz")
+  file(COPY_FILE "@VORLAN_DEBIAN_CHANGELOG@" "${doc}/changelog.Debian")
+  run_step(gzip -9nf "${doc}/changelog.Debian")
+  file(REMOVE "${doc}/LICENSE")
+  file(MAKE_DIRECTORY "${doc}/../../lintian/overrides")
+  file(COPY_FILE "@VORLAN_SOURCE_ROOT@/doc/lintian-overrides" "${doc}/../../lintian/overrides/vorlan")
+  file(COPY_FILE "@VORLAN_DEBIAN_COPYRIGHT@" "${doc}/copyright")
+endforeach()
+file(GLOB_RECURSE programs "${root}/*/bin/*")
+foreach(program IN LISTS programs)
+  run_step("@VORLAN_OBJCOPY@" --remove-section=.comment --remove-section=.note "${program}")
 endforeach()
 ]=])
-set(CPACK_PRE_BUILD_SCRIPTS "${VORLAN_GZIP_MAN_SCRIPT}")
+set(CPACK_PRE_BUILD_SCRIPTS "${VORLAN_DEBIAN_SHAPE_SCRIPT}")
 
 include(CPack)
 
@@ -126,6 +168,18 @@ if(BUILD_TESTING)
     COMMAND sh "${VORLAN_PACKAGE_TESTS}/install_test.sh"
             "${CMAKE_BINARY_DIR}" "${VORLAN_SOURCE_ROOT}" "${VORLAN_MAN_PAGE}"
             "${CMAKE_COMMAND}")
+
+  # The hardened release build only: lintian finds no error and no warning in
+  # the .deb, and readelf finds the hardening in its binary.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_BUILD_TYPE STREQUAL "Release"
+     AND NOT VORLAN_SANITIZE AND NOT VORLAN_FUZZ)
+    add_executable(vorlan_fortify_probe "${VORLAN_PACKAGE_TESTS}/fortify_probe.cc")
+    add_test(NAME debian_package_lint
+      COMMAND sh "${VORLAN_PACKAGE_TESTS}/lint_test.sh"
+              "${CMAKE_BINARY_DIR}" "${CMAKE_CPACK_COMMAND}"
+              "$<TARGET_FILE:vorlan_fortify_probe>")
+    set_tests_properties(debian_package_lint PROPERTIES RESOURCE_LOCK vorlan_install)
+  endif()
 
   # Both run the install rules of the build tree (cmake --install writes its
   # install_manifest.txt there): one at a time.

@@ -10,6 +10,8 @@ if(MANUAL)
   endif()
 else()
   file(READ "${INPUT}" text)
+  # The licence tag of a Markdown source is no news to its reader.
+  string(REGEX REPLACE "^<!-- SPDX-License-Identifier: [^\n]* -->\n" "" text "${text}")
 endif()
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")

@@ -82,6 +82,10 @@ Model scan_plainly(std::vector<std::string> const& lines, int32_t region)
         model.result = ScanResult::CannotRead;
         return model;
     }
+    // The Region line is the host of the region's own net.
+    net = region;
+    if (auto text = text_behind_second_comma(lines[at]))
+        model.hosts.try_emplace(net, *text);
     for (++at; at < lines.size(); ++at) {
         std::string_view line = lines[at];
         bool stores_node = false;
@@ -91,8 +95,11 @@ Model scan_plainly(std::vector<std::string> const& lines, int32_t region)
             stores_node = true;
         } else if (starts(line, "Region")) {
             number_behind(line, 6, current_region);
-        } else if (starts(line, "Hub")) {
+        } else if (starts(line, "Hub") || starts(line, "Pvt")) {
             number_behind(line, 3, node);
+            stores_node = true;
+        } else if (starts(line, "Hold")) {
+            number_behind(line, 4, node);
             stores_node = true;
         } else if (starts(line, "Host")) {
             number_behind(line, 4, net);

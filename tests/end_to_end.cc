@@ -13,9 +13,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// VORLAN_TEST_WRAPPER puts a command such as valgrind in front of every run.
 std::vector<std::string> wrapper_command()
 {
     std::vector<std::string> words;
@@ -24,8 +21,6 @@ std::vector<std::string> wrapper_command()
     for (std::string word; stream >> word;)
         words.push_back(word);
     return words;
-}
-
 }
 
 std::string plain_run_console(

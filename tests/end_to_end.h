@@ -66,6 +66,10 @@ struct RunResult {
     long peak_kilobytes { 0 };
 };
 
+// The words of VORLAN_TEST_WRAPPER, which puts a command such as valgrind
+// in front of every run; empty without it.
+std::vector<std::string> wrapper_command();
+
 // True when VORLAN_TEST_WRAPPER puts a command such as valgrind in front of
 // every run.
 bool runs_under_wrapper();

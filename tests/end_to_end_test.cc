@@ -245,3 +245,59 @@ TEST(EndToEnd, OutputThroughALinkToTheInputIsRefused)
     EXPECT_EQ(result.error, "ERROR: output file link.4d is also an input file\n");
     EXPECT_EQ(read_file(directory.path() / "points.001"), worked_example_input);
 }
+
+namespace {
+
+std::string const keyword_nodelist
+    = "Region,24,Region_24,Somewhere,Region_Coordinator,49-1-001,300,XA\r\n"
+      ",5,Indep_BBS,Town,Ivo_Ind,49-1-005,300,XA\r\n"
+      "Hub,7,Indep_Hub,Town,Hugo_Hub,49-1-007,300,XA\r\n"
+      "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\r\n"
+      ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\r\n"
+      "Pvt,101,Private_BBS,Town,Paula_Pvt,-Unpublished-,300,XA\r\n"
+      "Hold,102,Held_BBS,Town,Hanna_Hold,49-1-102,300,XA\r\n"
+      "Down,103,Down_BBS,Town,Dieter_Down,49-1-103,300,XA\r\n";
+
+// A run over one boss with one point against keyword_nodelist.
+Case keyword_case(char const* name, std::string const& boss, std::string const& output_file,
+    std::string const& error = "")
+{
+    return { .name = name,
+        .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+        .files = { { "points.001",
+                       "Host,1," + boss + ",Town,Sysop,49-1-999,300,XA\r\n,1," + boss
+                           + ".1,Town,Pia_Point,49-1-998,300,XA\r\n" },
+            { "nodelist.001", keyword_nodelist } },
+        .out = nodelist_run_console(),
+        .error = error,
+        .output_file = crlf(output_file + end_line) };
+}
+
+}
+
+TEST(EndToEnd, BossesOfEveryNodelistKeywordThatTakesMail)
+{
+    std::string const region_host
+        = "Host,24,Region_24,Somewhere,Region_Coordinator,49-1-001,300,XA\n";
+    std::string const net_host = "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n";
+    Case const cases[] = {
+        keyword_case("region independent", "24/5",
+            region_host + ",5,Indep_BBS,Town,Ivo_Ind,49-1-005,300,XA\n"
+                + "Point,1,24/5.1,Town,Pia_Point,49-1-998,300,XA\n"),
+        keyword_case("Hub independent", "2:24/7",
+            region_host + ",7,Indep_Hub,Town,Hugo_Hub,49-1-007,300,XA\n"
+                + "Point,1,24/7.1,Town,Pia_Point,49-1-998,300,XA\n",
+            "WARNING: 24/7 has a zone number in the address (zone number skipped)\n"),
+        keyword_case("Pvt boss", "240/101",
+            net_host + ",101,Private_BBS,Town,Paula_Pvt,-Unpublished-,300,XA\n"
+                + "Point,1,240/101.1,Town,Pia_Point,49-1-998,300,XA\n"),
+        keyword_case("Hold boss", "240/102",
+            net_host + ",102,Held_BBS,Town,Hanna_Hold,49-1-102,300,XA\n"
+                + "Point,1,240/102.1,Town,Pia_Point,49-1-998,300,XA\n"),
+        keyword_case("Down boss", "240/103",
+            ";E --- Not found in Nodelist: 'Host,1,240/103,Town,Sysop,49-1...'\n",
+            "ERROR: No entry in Nodelist for Node 240/103 - skipped.\n"),
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}

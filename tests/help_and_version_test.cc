@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,8 @@ std::string usage_text()
         ? "vorlan -I:points.* -N:nodelist.* -R:24 -O:points.4d"
         : "vorlan '-I:points.*' '-N:nodelist.*' -R:24 -O:points.4d";
     std::string const manual = windows_target() ? "vorlan.txt beside vorlan.exe" : "man vorlan";
+    std::string const readme
+        = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
@@ -31,10 +35,18 @@ std::string usage_text()
            "  -P          put each point's sysop name in place of its address\n"
            "\n"
            "Example: "
-        + example + "\n\nThe manual: " + manual + "\n";
+        + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme
+        + "\n";
 }
 
-std::string const version_lines = "Vorlan v" VORLAN_VERSION "\nWritten by the Vorlan developers\n";
+std::string const version_lines
+    = "Vorlan v" VORLAN_VERSION "\n"
+      "Copyright (c) 2026 The Vorlan developers\n"
+      "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n"
+      "\n"
+      "Written by the Vorlan developers.\n";
 
 }
 
@@ -87,4 +99,28 @@ TEST(HelpAndVersion, WindowsQuestionMarks)
                 .status = 1 });
         }
     }
+}
+
+// All that --help and --version do is write their text, so a text that
+// cannot be written (a full disk, a closed pipe) fails them.
+TEST(HelpAndVersion, UnwritableStandardOutputFails)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "this system has no /dev/full";
+    std::vector<std::string> prefix { "/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh" };
+    for (auto const& word : wrapper_command())
+        prefix.push_back(word);
+    for (std::string argument : { "--help", "--version" }) {
+        SCOPED_TRACE(argument);
+        ScopedTempDir directory;
+        auto result = run_program(directory.path(), { argument }, prefix);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.error, "ERROR: Cannot write standard output.\n");
+    }
+    // The same texts into a file that takes them: status 0.
+    ScopedTempDir directory;
+    auto result = run_program(directory.path(), { "--version" });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, version_lines);
 }

@@ -51,6 +51,7 @@ TEST(EndToEnd, ListContents)
             .output_file
             = crlf(";E --- Invalid Address : 'Host,1,x...'\n"
                    ";E --- Not found in Nodelist: 'Host,2,240/101,Town,Not_Listed...'\n"
+                   "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
                    ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
                    ";E --- Point has no boss: ',1,7/7.1,Town,Lost_Point,1-1,3...'\n"
                 + end_line) },
@@ -134,9 +135,10 @@ TEST(EndToEnd, PointOptions)
                     + boss_line + ",1,240/100.1,Town,Jim,49-1-234,300,XA\r\n" } },
             .out = options_console(unpublished_announcement, same_phone_notice),
             .error = "ERROR:   Invalid Address 'Host,1,240,Town,Broken,49-1-23...' (node "
-                     "skipped)\n", // The unreadable line still gave net 240, so the boss gets no
-                                   // Host line.
+                     "skipped)\n",
+            // The unreadable line wrote no Host line, so the boss gets one.
             .output_file = crlf(";E --- Invalid Address : 'Host,1,240,Town,Broken,49-1-23...'\n"
+                                "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
                                 ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
                                 "Point,1,240/100.1,Town,Jim,-Unpublished-\n"
                 + end_line) },

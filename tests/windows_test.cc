@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Windows cases, run against vorlan.exe under wine: the console's CR LF,
 // drive letters, backslashes, UNC paths, hidden files, another spelling of
-// the same file, paths longer than 260 characters, and what becomes of the
-// output.
+// the same file, paths longer than 260 characters, names outside the ANSI
+// code page, and what becomes of the output.
 
 #include "end_to_end.h"
 
@@ -198,6 +198,25 @@ TEST_F(WindowsEndToEnd, PathsLongerThan260Characters)
         .output_file = converted,
         .output_name = host_deep + "out.4d" });
 }
+
+// The manifest makes UTF-8 the code page of vorlan.exe (Windows 10 1903 and
+// later; wine 8 as well), so a name outside the ANSI code page is taken
+// from the command line and found by a pattern as it is, and the output is
+// written under its own name.
+TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePage)
+{
+    std::string const input = "punkte-\u0416\u0443\u043a.001"; // Cyrillic, in no Western code page
+    std::string const output = "\u0416\u0443\u043a.4d";
+    for (std::string const& pattern : { input, std::string("punkte-*.001") }) {
+        SCOPED_TRACE(pattern);
+        ScopedTempDir directory;
+        write_file(directory / input, worked_example_input);
+        auto result = run_program(directory.path(), { "-I:" + pattern, "-O:" + output });
+        EXPECT_EQ(result.out, plain_run_console(input, output));
+        EXPECT_EQ(result.error, zone_warning);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(directory / output), converted);
+    }
 
 namespace {
 

@@ -14,6 +14,10 @@ struct BossState {
     int32_t boss_net { 0 };
     int32_t boss_node { 0 };
     std::optional<std::string_view> boss_text;
+    // The net of the last Host line written: an unlisted boss or an unreadable
+    // address writes none, so the next accepted boss is compared with the net
+    // the output really stands in.
+    int32_t written_net { 0 };
     bool zone_warning { false };
     bool skip_invalid { false };
     bool skip_unlisted { false };
@@ -37,7 +41,6 @@ struct FoundBoss {
     std::string_view line;
     // The boss's entry from the comma that ends its address (or name) field.
     std::optional<std::string_view> entry_tail;
-    int32_t previous_net;
 };
 
 // The first 30 characters of a line.
@@ -101,7 +104,6 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     std::string_view line = view_of(buffer);
     address = std::min(address, line.size());
 
-    int32_t previous_net = boss.boss_net;
     if (!read_net_node(line.substr(address), boss.boss_net, boss.boss_node)) {
         boss.skip_invalid = true;
         boss.zone_warning = false;
@@ -123,7 +125,7 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
             pass.options.boss_phone);
 
     if (!pass.flags.use_nodelist)
-        return FoundBoss { line, list_entry_tail(line, address), previous_net };
+        return FoundBoss { line, list_entry_tail(line, address) };
     boss.boss_text = pass.index.find_node(boss.boss_net, boss.boss_node);
     if (!boss.boss_text) {
         report_entry(pass, ";E --- Not found in Nodelist: '", line);
@@ -134,16 +136,17 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     }
     size_t comma = boss.boss_text->find(',');
     if (comma == std::string_view::npos)
-        return FoundBoss { line, std::nullopt, previous_net };
-    return FoundBoss { line, boss.boss_text->substr(comma), previous_net };
+        return FoundBoss { line, std::nullopt };
+    return FoundBoss { line, boss.boss_text->substr(comma) };
 }
 
 // Writes the net's Host line when the net changed, then the boss line.
 void write_boss(Pass& pass, FoundBoss const& found)
 {
-    BossState const& boss = pass.boss;
+    BossState& boss = pass.boss;
     ListWriter& output = pass.output;
-    if (boss.boss_net != found.previous_net) {
+    if (boss.boss_net != boss.written_net) {
+        boss.written_net = boss.boss_net;
         output.write("Host,");
         if (!pass.flags.use_nodelist) {
             write_net_node(output, boss.boss_net, boss.boss_node);

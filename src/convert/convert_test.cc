@@ -124,13 +124,16 @@ TEST_F(ConvertTest, PointsBeforeTheFirstHostLine)
         with_nodelist);
 }
 
-TEST_F(ConvertTest, InvalidAddressDropsThePointsAndKeepsTheNet)
+TEST_F(ConvertTest, InvalidAddressDropsThePointsAndWritesNoNet)
 {
+    // The net alone was read from the first line; the next boss of that net
+    // still needs its Host line.
     assert_converts("Host,1,2:240,Town,Boss,1-1,300,XA\n"
                     ",1,240/1.1,Town,Dropped,1-1,300\n"
                     "Host,2,240/7,Town,Boss,1-1,300,XA\n"
                     "Host,3,08/15,Town,Boss,1-1,300,XA\n",
         ";E --- Invalid Address : 'Host,1,240,Town,Boss,1-1,300,X...'\r\n"
+        "Host,240/7,240/7,Town,Boss,1-1,300,XA\r\n"
         ",7,240/7,Town,Boss,1-1,300,XA\r\n"
         ";E --- Invalid Address : 'Host,3,08/15,Town,Boss,1-1,300...'\r\n"
             + end_line,
@@ -211,16 +214,74 @@ TEST_F(ConvertTest, UnreadablePointAddressNeverLeansOnTheEntryBefore)
         with_nodelist);
 }
 
-TEST_F(ConvertTest, DroppedBossStillSetsThePreviousNet)
+TEST_F(ConvertTest, DroppedFirstBossOfANetLeavesTheHostLineToTheNext)
 {
     ASSERT_EQ(index.add_host(240, "Net,City,Sysop,1-0,300"), StoreResult::Stored);
     ASSERT_EQ(index.add_node(240, 200, "Second,Town,Boss,1-2,300"), StoreResult::Stored);
     assert_converts("Host,1,240/100,Town,Unlisted,1-1,300\n"
                     "Host,2,240/200,Town,Listed,1-2,300\n",
         ";E --- Not found in Nodelist: 'Host,1,240/100,Town,Unlisted,1...'\r\n"
+        "Host,240,Net,City,Sysop,1-0,300\r\n"
         ",200,Second,Town,Boss,1-2,300\r\n"
             + end_line,
         "ERROR: No entry in Nodelist for Node 240/100 - skipped.\n", with_nodelist);
+}
+
+// Every boss stands under the Host line written last, so a Host line is
+// written whenever an accepted boss is of another net than that line.
+TEST_F(ConvertTest, HostLineAtEveryNetChangeOfTheWrittenList)
+{
+    ASSERT_EQ(index.add_host(24, "Region_24,Town,Coordinator,1-0,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_host(240, "Net_240,Town,Host,1-0,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_host(241, "Net_241,Town,Host,1-0,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(24, 5, "Independent,Town,Boss,1-5,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(240, 100, "Boss_100,Town,Boss,1-1,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(240, 200, "Boss_200,Town,Boss,1-2,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(241, 5, "Boss_5,Town,Boss,1-5,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(0, 5, "Net_zero,Town,Boss,1-5,300"), StoreResult::Stored);
+    ASSERT_EQ(index.add_node(250, 400, "No_host,Town,Boss,1-4,300"), StoreResult::Stored);
+
+    std::string const host_240 = "Host,240,Net_240,Town,Host,1-0,300\r\n";
+    std::string const host_241 = "Host,241,Net_241,Town,Host,1-0,300\r\n";
+    std::string const boss_100 = ",100,Boss_100,Town,Boss,1-1,300\r\n";
+    std::string const boss_200 = ",200,Boss_200,Town,Boss,1-2,300\r\n";
+    std::string const boss_5 = ",5,Boss_5,Town,Boss,1-5,300\r\n";
+    std::string const unlisted_241 = ";E --- Not found in Nodelist: 'Host,9,241/6,T...'\r\n";
+    std::string const unlisted_241_error
+        = "ERROR: No entry in Nodelist for Node 241/6 - skipped.\n";
+    struct {
+        char const* name;
+        char const* input;
+        std::string output;
+        std::string errors;
+    } const cases[] = {
+        { "an unlisted boss of another net between two bosses of one net",
+            "Host,1,240/100,T\nHost,9,241/6,T\nHost,2,240/200,T\n",
+            host_240 + boss_100 + unlisted_241 + boss_200, unlisted_241_error },
+        { "the unlisted boss first in its net",
+            "Host,1,240/100,T\nHost,9,241/6,T\nHost,3,241/5,T\n",
+            host_240 + boss_100 + unlisted_241 + host_241 + boss_5, unlisted_241_error },
+        { "an invalid address with a net only, then a boss of that net",
+            "Host,x,250,T\nHost,y,250/400,T\n",
+            ";E --- Invalid Address : 'Host,x,250,T...'\r\n"
+            "Host,250/400,No_host,Town,Boss,1-4,300\r\n"
+            ",400,No_host,Town,Boss,1-4,300\r\n",
+            "ERROR:   Invalid Address 'Host,x,250,T...' (node skipped)\n" },
+        { "a first boss in net 0", "Host,1,0/5,T\nHost,2,240/100,T\n",
+            ",5,Net_zero,Town,Boss,1-5,300\r\n" + host_240 + boss_100, "" },
+        { "a list that returns to an earlier net",
+            "Host,1,240/100,T\nHost,3,241/5,T\nHost,2,240/200,T\n",
+            host_240 + boss_100 + host_241 + boss_5 + host_240 + boss_200, "" },
+        { "a region independent", "Host,1,240/100,T\nHost,4,24/5,T\n",
+            host_240 + boss_100
+                + "Host,24,Region_24,Town,Coordinator,1-0,300\r\n"
+                  ",5,Independent,Town,Boss,1-5,300\r\n",
+            "" },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        assert_converts(row.input, row.output + end_line, row.errors, with_nodelist);
+    }
 }
 
 TEST_F(ConvertTest, ZoneWarningOnlyForReadableAddresses)

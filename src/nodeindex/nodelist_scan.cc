@@ -22,6 +22,21 @@ StoreResult store_node(NameIndex& index, RegionState const& state, std::string_v
     return index.add_node(state.net, state.node, *text);
 }
 
+// Keywords of node lines that take mail: each stands for a node of the
+// current net. Down nodes take none and are passed over with every other
+// keyword.
+constexpr std::string_view node_keywords[] = { "Hub", "Pvt", "Hold" };
+
+// The wanted Region line: the region is a net of its own (its Region line is
+// R/0), so the nodes listed before the first Host line belong to it.
+StoreResult enter_region(std::string_view line, RegionState& state, NameIndex& index)
+{
+    state.net = state.region;
+    if (auto text = name_text(line))
+        return index.add_host(state.net, *text);
+    return StoreResult::Stored;
+}
+
 // Handles one line of the wanted region's body.
 StoreResult read_region_line(std::string_view line, RegionState& state, NameIndex& index)
 {
@@ -31,11 +46,14 @@ StoreResult read_region_line(std::string_view line, RegionState& state, NameInde
         read_number(line.substr(1), state.node);
         return store_node(index, state, line);
     }
+    for (std::string_view keyword : node_keywords) {
+        if (line.starts_with(keyword)) {
+            read_number(text_behind(line, keyword), state.node);
+            return store_node(index, state, line);
+        }
+    }
     if (line.starts_with("Region")) {
         read_number(text_behind(line, "Region"), state.region);
-    } else if (line.starts_with("Hub")) {
-        read_number(text_behind(line, "Hub"), state.node);
-        return store_node(index, state, line);
     } else if (line.starts_with("Host")) {
         read_number(text_behind(line, "Host"), state.net);
         if (auto text = name_text(line))
@@ -44,9 +62,9 @@ StoreResult read_region_line(std::string_view line, RegionState& state, NameInde
     return StoreResult::Stored;
 }
 
-ScanResult read_region(LineReader& reader, int32_t region, NameIndex& index)
+ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
 {
-    RegionState state { region, 0, 0 };
+    int32_t const region = state.region;
     std::span<char> buffer;
     while (reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
@@ -71,14 +89,17 @@ std::optional<std::string_view> name_text(std::string_view line)
 ScanResult scan_nodelist_lines(
     LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console)
 {
-    int32_t current_region = 0;
+    RegionState state;
     std::span<char> buffer;
     bool found = false;
+    StoreResult entered = StoreResult::Stored;
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
         if (line.starts_with("Region")) {
-            read_number(text_behind(line, "Region"), current_region);
-            found = current_region == region;
+            read_number(text_behind(line, "Region"), state.region);
+            found = state.region == region;
+            if (found)
+                entered = enter_region(line, state, index);
         }
     }
     if (reader.result_so_far() == ReadResult::Failed) {
@@ -90,7 +111,8 @@ ScanResult scan_nodelist_lines(
             + std::string(path));
         return ScanResult::CannotRead;
     }
-    ScanResult result = read_region(reader, region, index);
+    ScanResult result = entered == StoreResult::Stored ? read_region(reader, state, index)
+                                                       : ScanResult::OutOfMemory;
     if (index.finish() != StoreResult::Stored)
         return ScanResult::OutOfMemory;
     if (result == ScanResult::Read && reader.result_so_far() == ReadResult::Failed) {

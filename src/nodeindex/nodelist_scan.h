@@ -11,8 +11,10 @@
 
 enum class ScanResult { Read, CannotRead, OutOfMemory };
 
-// Reads a nodelist up to the end of the wanted region, stores the Host, Hub
-// and node lines of that region in `index` and finishes it. CannotRead when
+// Reads a nodelist up to the end of the wanted region, stores the Region
+// line (as the host of the region's own net), the Host lines and the node
+// lines that take mail (plain, Hub, Pvt, Hold) of that region in `index`
+// and finishes it. CannotRead when
 // the file can't be opened or the region is missing (with a message);
 // OutOfMemory when the heap ran out (what was stored before stays).
 ScanResult scan_nodelist(

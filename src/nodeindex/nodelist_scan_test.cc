@@ -92,6 +92,7 @@ TEST_F(NodelistScanTest, WantedRegionLineLast)
         EXPECT_EQ(console.captured_error(), "");
         EXPECT_TRUE(host_is(100, none));
         EXPECT_TRUE(node_is(100, 1, none));
+        EXPECT_TRUE(host_is(24, "Germany"));
     }
 }
 
@@ -121,12 +122,18 @@ TEST_F(NodelistScanTest, OnlyTheLinesOfTheRegionAreStored)
     EXPECT_TRUE(node_is(100, 1, none));
     EXPECT_TRUE(host_is(230, none));
     EXPECT_TRUE(node_is(230, 1, none));
-    // The region's own number and the nodes before its first Host line.
-    EXPECT_TRUE(host_is(24, none));
+    // The region is a net of its own: the Region line is its host, and the
+    // nodes before the first Host line are its nodes, under no other net.
+    EXPECT_TRUE(host_is(24, "Wanted"));
+    EXPECT_TRUE(node_is(24, 5, "Node before the first host"));
+    EXPECT_TRUE(node_is(24, 6, "Hub before the first host"));
+    EXPECT_TRUE(node_is(24, 0, none));
     EXPECT_TRUE(node_is(0, 5, none));
     EXPECT_TRUE(node_is(0, 6, none));
     EXPECT_TRUE(node_is(100, 5, none));
     EXPECT_TRUE(node_is(230, 5, none));
+    EXPECT_TRUE(node_is(240, 5, none));
+    EXPECT_TRUE(node_is(24, 1, none));
 
     EXPECT_TRUE(host_is(240, "Net 240"));
     EXPECT_TRUE(node_is(240, 1, "Node 1"));
@@ -170,7 +177,7 @@ TEST_F(NodelistScanTest, RepeatedRegionLineKeepsTheRegionAndTheNet)
     EXPECT_TRUE(node_is(5, 3, "Third"));
 }
 
-TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
+TEST_F(NodelistScanTest, NodesThatTakeMailAreStoredOtherKeywordsPassedOver)
 {
     EXPECT_EQ(scan("Region,24,Wanted\n"
                    "Host,5,Net 5\n"
@@ -181,6 +188,9 @@ TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
                    "Down,4,Down\n"
                    "host,7,Lower case\n"
                    "HUB,8,Upper case\n"
+                   "PVT,10,Upper case\n"
+                   "hold,11,Lower case\n"
+                   "Pv,13,Shorter keyword\n"
                    "\n"
                    "; a comment,with,commas\n"
                    ",5,Last\n"),
@@ -188,13 +198,56 @@ TEST_F(NodelistScanTest, OtherKeywordsArePassedOver)
     EXPECT_TRUE(host_is(9, none));
     EXPECT_TRUE(host_is(7, none));
     EXPECT_TRUE(node_is(5, 1, "After zone"));
-    EXPECT_TRUE(node_is(5, 2, none));
-    EXPECT_TRUE(node_is(5, 3, none));
+    EXPECT_TRUE(node_is(5, 2, "Private"));
+    EXPECT_TRUE(node_is(5, 3, "Held"));
     EXPECT_TRUE(node_is(5, 4, none));
     EXPECT_TRUE(node_is(5, 8, none));
+    EXPECT_TRUE(node_is(5, 10, none));
+    EXPECT_TRUE(node_is(5, 11, none));
+    EXPECT_TRUE(node_is(5, 13, none));
     EXPECT_TRUE(node_is(9, 1, none));
     EXPECT_TRUE(node_is(7, 5, none));
+    // A Down line reads no number: the entry after it keeps its own.
     EXPECT_TRUE(node_is(5, 5, "Last"));
+}
+
+TEST_F(NodelistScanTest, NodesOfTheRegionItself)
+{
+    struct {
+        char const* name;
+        std::string text;
+        int32_t region;
+        int32_t net;
+        std::optional<std::string> host;
+        // The texts found for nodes 1 to 5 of `net`.
+        std::optional<std::string> nodes[5];
+    } const cases[] = {
+        { "every kind of independent",
+            "Region,24,Region_24,Town,Coordinator,49-1,300,CM\r\n"
+            ",1,Plain\r\nHub,2,Hub\r\nPvt,3,Private\r\nHold,4,Held\r\nDown,5,Down\r\n"
+            "Host,2401,Net\r\n,1,Not independent\r\n",
+            24, 24, "Region_24,Town,Coordinator,49-1,300,CM",
+            { "Plain", "Hub", "Private", "Held", none } },
+        { "Region line without a name text", "Region,24\n,1,Plain\nHost,2401,Net\n", 24, 24, none,
+            { "Plain", none, none, none, none } },
+        { "negative region", "Region,-3,Minus\n,1,Plain\n", -3, -3, "Minus",
+            { "Plain", none, none, none, none } },
+        { "an earlier region never counts",
+            "Region,23,Other\n,1,Other\nRegion,24,Wanted\n,2,Wanted\n", 24, 23, none,
+            { none, none, none, none, none } },
+        { "a repeated Region line does not start the region again",
+            "Region,24,Wanted\nHost,2401,Net\nRegion,24,Again\n,1,Under 2401\n", 24, 24, "Wanted",
+            { none, none, none, none, none } },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        index = NameIndex();
+        EXPECT_EQ(scan(row.text, row.region), ScanResult::Read);
+        EXPECT_TRUE(host_is(row.net, row.host));
+        for (int32_t node = 1; node <= 5; ++node)
+            EXPECT_TRUE(node_is(row.net, node, row.nodes[node - 1]));
+        EXPECT_TRUE(node_is(row.net, 0, none));
+    }
 }
 
 TEST_F(NodelistScanTest, NumbersAreReadLikeTheListFormat)
@@ -323,7 +376,7 @@ TEST_F(ScanFileTest, RegionMissingFromTheFile)
 TEST_F(ScanFileTest, ScansALargeFile)
 {
     std::string content = ";A Nodelist\r\nZone,2,Europe\r\nRegion,24,Wanted\r\n";
-    for (int net = 1; net <= 100; ++net) {
+    for (int net = 2401; net <= 2500; ++net) {
         content += "Host," + std::to_string(net) + ",Net_" + std::to_string(net) + ",Town\r\n";
         for (int node = 1; node <= 500; ++node) {
             content += ',';
@@ -338,7 +391,8 @@ TEST_F(ScanFileTest, ScansALargeFile)
     EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::Read);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
     EXPECT_EQ(console.captured_error(), "");
-    for (int net = 1; net <= 100; ++net) {
+    EXPECT_EQ(index.find_host(24), "Wanted");
+    for (int net = 2401; net <= 2500; ++net) {
         ASSERT_EQ(index.find_host(net), "Net_" + std::to_string(net) + ",Town");
         for (int node = 1; node <= 500; ++node)
             ASSERT_EQ(index.find_node(net, node),

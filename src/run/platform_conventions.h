@@ -16,6 +16,9 @@ std::string_view usage_example();
 // Where the manual is to be found.
 std::string_view manual_location();
 
+// Where the README, which says more and how to report a problem, is found.
+std::string_view readme_location();
+
 // How many leading characters of a path name a drive without a directory
 // ("C:" on Windows): they belong to the directory part. 0 elsewhere.
 size_t drive_prefix_length(std::string_view path);

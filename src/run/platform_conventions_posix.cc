@@ -11,4 +11,7 @@ std::string_view usage_example()
 
 std::string_view manual_location() { return "man vorlan"; }
 
+// Where the Debian package puts it.
+std::string_view readme_location() { return "/usr/share/doc/vorlan/README.md"; }
+
 size_t drive_prefix_length(std::string_view) { return 0; }

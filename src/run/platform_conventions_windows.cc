@@ -10,6 +10,8 @@ std::string_view usage_example() { return "vorlan -I:points.* -N:nodelist.* -R:2
 
 std::string_view manual_location() { return "vorlan.txt beside vorlan.exe"; }
 
+std::string_view readme_location() { return "README.txt beside vorlan.exe"; }
+
 size_t drive_prefix_length(std::string_view path)
 {
     bool letter = !path.empty()

@@ -94,7 +94,11 @@ RunResult run(std::span<std::string const> arguments, Console& console)
             write_help(console);
         else
             write_version(console);
-        console.flush();
+        // All these runs do is write the text: one that is lost is a failure.
+        if (console.flush_checked() == FlushResult::Failed) {
+            console.error_line("ERROR: Cannot write standard output.");
+            return RunResult::Failed;
+        }
         return RunResult::Finished;
     }
 

@@ -37,10 +37,16 @@ void write_help(Console& console)
     console.out_line("Example: " + std::string(usage_example()));
     console.out_line("");
     console.out_line("The manual: " + std::string(manual_location()));
+    console.out_line("More, and how to report a problem: " + std::string(readme_location()));
 }
 
 void write_version(Console& console)
 {
     console.out_line(version_text);
-    console.out_line(banner_credit);
+    console.out_line(copyright_text);
+    console.out_line("License MIT: <https://spdx.org/licenses/MIT.html>.");
+    console.out_line("This is free software: you are free to change and redistribute it.");
+    console.out_line("There is NO WARRANTY, to the extent permitted by law.");
+    console.out_line("");
+    console.out_line(std::string(banner_credit) + ".");
 }

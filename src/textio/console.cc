@@ -116,3 +116,12 @@ void Console::flush()
     send_errors();
     std::fflush(stdout);
 }
+
+FlushResult Console::flush_checked()
+{
+    if (m_captured)
+        return FlushResult::Written;
+    send_errors();
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return written ? FlushResult::Written : FlushResult::Failed;
+}

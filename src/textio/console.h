@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// Whether a flush got all of standard output out.
+enum class FlushResult { Written, Failed };
+
 // Where progress and messages go. `out` and `error` write text as it is;
 // `out_line` and `error_line` end a line with the console's own line end.
 // Standard output is fully buffered and only
@@ -27,6 +30,9 @@ public:
     void error(std::string_view text);
     void error_line(std::string_view text);
     void flush();
+    // Flushes standard output and tells whether all of it went out; the
+    // captured form always does.
+    [[nodiscard]] FlushResult flush_checked();
 
     std::string const& captured_out() const { return m_out_text; }
     std::string const& captured_error() const { return m_error_text; }

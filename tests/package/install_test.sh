@@ -29,11 +29,16 @@ fi
 cat "$scratch/install.log"
 
 (cd "$prefix" && find . ! -type d | sort) >"$scratch/files"
-printf '%s\n' ./bin/vorlan ./share/man/man1/vorlan.1 | sort >"$scratch/expected"
-if ! cmp -s "$scratch/files" "$scratch/expected"; then
-    fail "the install tree holds other files than bin/vorlan and share/man/man1/vorlan.1:"
-    diff "$scratch/expected" "$scratch/files" >&2
-fi
+for file in ./bin/vorlan ./share/man/man1/vorlan.1 ./share/doc/vorlan/README.md \
+    ./share/doc/vorlan/LICENSE ./share/doc/vorlan/CHANGELOG.md \
+    ./share/doc/vorlan/examples/points.001 ./share/doc/vorlan/examples/nodelist.001; do
+    grep -qx "$file" "$scratch/files" || fail "the install tree lacks $file"
+done
+grep -v '^\./\(bin\|share/man\|share/doc/vorlan\)/' "$scratch/files" | while read -r file; do
+    echo "FAIL: $file lies outside bin, share/man and share/doc/vorlan" >&2
+    echo x
+done | grep -q x && status=1
+cmp -s "$prefix/share/doc/vorlan/LICENSE" "$source/LICENSE" || fail "the installed LICENSE differs"
 [ -x "$prefix/bin/vorlan" ] || { echo "FAIL: no executable bin/vorlan under the prefix" >&2; exit 1; }
 cmp -s "$prefix/share/man/man1/vorlan.1" "$page" ||
     fail "the installed manual page differs from $page"

@@ -105,6 +105,15 @@ if [ "$(id -u)" -ne 0 ]; then
     run 0 -I:points.001 -O:out.4d
     cd .. && chmod u+w locked
 fi
+# --version with a standard output that takes nothing.
+if [ -w /dev/full ]; then
+    runs=$((runs + 1))
+    "$binary" --version >/dev/full 2>"$scratch/stderr.$runs"
+    got=$?
+    [ "$got" -eq 1 ] || fail "vorlan --version >/dev/full: exit status $got, expected 1"
+    [ -s "$scratch/stderr.$runs" ] || fail "vorlan --version >/dev/full: no message on standard error"
+    printf '%s\n' "vorlan --version >/dev/full" >"$scratch/args.$runs"
+fi
 run 0 -I:faulty.001 -N:nodelist.001 -C -P -O:out.4d
 run 0 -I:faulty.001 -U -O:out.4d
 run 0 -I:same.001 -U -O:out.4d

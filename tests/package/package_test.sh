@@ -29,26 +29,38 @@ trap 'exit 1' HUP INT TERM
 . "$(dirname "$0")/common.sh"
 
 # --- build ------------------------------------------------------------------
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the package" >&2
-    exit 1
-fi
+# Built twice with one SOURCE_DATE_EPOCH: the same bytes (compared below).
+for pkg in pkg again; do
+    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G DEB \
+        -B "$scratch/$pkg" >"$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log" >&2
+        echo "FAIL: cpack could not build the package" >&2
+        exit 1
+    fi
+done
 arch=$(dpkg --print-architecture)
-deb=$scratch/pkg/vorlan_${version}_${arch}.deb
+# The package's version: the upstream one and the revision of the package's
+# own changelog.
+debian_version=$(sed -n '1s/^vorlan (\([^)]*\)).*/\1/p' "$source/doc/changelog.Debian")
+case $debian_version in
+    "$version"-[0-9]*) ;;
+    *) fail "doc/changelog.Debian begins with version '$debian_version', not $version-N" ;;
+esac
+deb=$scratch/pkg/vorlan_${debian_version}_${arch}.deb
 if [ ! -f "$deb" ]; then
     echo "FAIL: cpack made no $(basename "$deb"); it made:" >&2
     ls -l "$scratch/pkg" >&2
     exit 1
 fi
 echo "built $(basename "$deb")"
+cmp -s "$deb" "$scratch/again/$(basename "$deb")" || fail "two packages of the same build differ"
 
 # --- control fields -----------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vorlan ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected $version"
+[ "$(field Version)" = "$debian_version" ] || fail "Version is '$(field Version)', expected $debian_version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', expected $arch"
-[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ "$(field Section)" = comm ] || fail "Section is '$(field Section)'"
 case $(field Maintainer) in
     *' <'*'@'*'>') ;;
     *) fail "Maintainer '$(field Maintainer)' is not 'Name <address>'" ;;
@@ -68,15 +80,25 @@ dpkg-deb -c "$deb" >"$scratch/listing" || { echo "FAIL: dpkg-deb -c failed" >&2;
 cat "$scratch/listing"
 # Mode, owner, size, date, time, path; directories end in '/'.
 awk '$6 !~ /\/$/ { print $6 }' "$scratch/listing" | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/vorlan ./usr/share/man/man1/vorlan.1.gz | sort >"$scratch/expected"
-if ! cmp -s "$scratch/files" "$scratch/expected"; then
-    fail "the package holds other files than the binary and the manual page:"
-    diff "$scratch/expected" "$scratch/files" >&2
-fi
+doc=./usr/share/doc/vorlan
+for file in ./usr/bin/vorlan ./usr/share/man/man1/vorlan.1.gz "$doc/copyright" \
+    "$doc/changelog.gz" "$doc/changelog.Debian.gz" "$doc/README.md" \
+    ./usr/share/lintian/overrides/vorlan "$doc/examples/points.001" "$doc/examples/nodelist.001"; do
+    grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
+done
+# Debian's names only: the licence is in copyright, the changelog packed.
+for file in "$doc/LICENSE" "$doc/CHANGELOG.md"; do
+    grep -qx "$file" "$scratch/files" && fail "the package holds $file"
+done
+grep -v '^\./usr/' "$scratch/files" | while read -r file; do
+    echo "FAIL: $file lies outside /usr" >&2
+    echo x
+done | grep -q x && status=1
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/vorlan$' "$scratch/listing" ||
     fail "./usr/bin/vorlan is not an executable owned by root/root"
-grep -q '^-rw-r--r-- root/root .* \./usr/share/man/man1/vorlan\.1\.gz$' "$scratch/listing" ||
-    fail "./usr/share/man/man1/vorlan.1.gz is not a file owned by root/root with mode 644"
+grep -v '^d' "$scratch/listing" | grep -v ' \./usr/bin/vorlan$' | grep -v '^-rw-r--r-- root/root ' |
+    while read -r line; do echo "FAIL: not a plain file of root with mode 644: $line" >&2; echo x; done |
+    grep -q x && status=1
 
 # --- unpack -------------------------------------------------------------------
 root=$scratch/root
@@ -85,6 +107,29 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed" >&2; exit 1; }
 if ! gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" | cmp -s - "$page"; then
     fail "the packed manual page differs from $page"
 fi
+# gzip -9n: no name (flags, byte 3) and no time (bytes 4 to 7) in the header.
+for packed in usr/share/man/man1/vorlan.1.gz usr/share/doc/vorlan/changelog.gz \
+    usr/share/doc/vorlan/changelog.Debian.gz; do
+    [ "$(od -An -tx1 -j3 -N5 "$root/$packed" | tr -d ' ')" = 0000000000 ] ||
+        fail "$packed was not packed with gzip -9n"
+done
+gzip -dc "$root/usr/share/doc/vorlan/changelog.gz" | cmp -s - "$source/CHANGELOG.md" ||
+    fail "changelog.gz is not CHANGELOG.md"
+grep -q "^## $version " "$source/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
+copyright=$root/usr/share/doc/vorlan/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright is not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "copyright names no MIT licence"
+# The licence text of copyright (the stand-alone License paragraph) is
+# LICENSE's, line for line.
+awk 'text { print } /^License: MIT$/ && previous == "" { text = 1 } { previous = $0 }' "$copyright" |
+    sed 's/^ \.$//; s/^ //' >"$scratch/licence"
+tail -n +5 "$source/LICENSE" | cmp -s - "$scratch/licence" ||
+    fail "the licence text in copyright differs from LICENSE"
+# --version gives the copyright line of LICENSE.
+notice=$(sed -n 3p "$source/LICENSE")
+env -i "$root/usr/bin/vorlan" --version | grep -qxF "$notice" ||
+    fail "vorlan --version lacks '$notice'"
 
 # --- run the unpacked binary ----------------------------------------------------
 # No environment at all: the binary needs no variable, data or configuration.

@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: MIT
+# vorlan_write_manual(<output> <system>)
+#
+# Writes the manual page for <system>, "unix" or "windows", from
+# doc/vorlan.1.in: the lines between ".\" <other>:begin" and ".\" <other>:end"
+# of the other system are left out, and @PROJECT_VERSION@ and
+# @VORLAN_COPYRIGHT@ are filled in. Written at configure time, and again
+# whenever the template changes.
+function(vorlan_write_manual output system)
+  set(template "${PROJECT_SOURCE_DIR}/doc/vorlan.1.in")
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${template}")
+  endif()
+  if(system STREQUAL "unix")
+    set(other windows)
+  elseif(system STREQUAL "windows")
+    set(other unix)
+  else()
+    message(FATAL_ERROR "vorlan_write_manual: no system '${system}'")
+  endif()
+  file(READ "${template}" text)
+  set(begin ".\\\" ${other}:begin\n")
+  set(end ".\\\" ${other}:end\n")
+  string(LENGTH "${end}" end_length)
+  while(TRUE)
+    string(FIND "${text}" "${begin}" first)
+    if(first EQUAL -1)
+      break()
+    endif()
+    string(FIND "${text}" "${end}" last)
+    if(last LESS first)
+      message(FATAL_ERROR "${template}: a ${other}:begin without its ${other}:end")
+    endif()
+    math(EXPR rest_start "${last} + ${end_length}")
+    string(SUBSTRING "${text}" 0 ${first} head)
+    string(SUBSTRING "${text}" ${rest_start} -1 rest)
+    set(text "${head}${rest}")
+  endwhile()
+  string(REPLACE ".\\\" ${system}:begin\n" "" text "${text}")
+  string(REPLACE ".\\\" ${system}:end\n" "" text "${text}")
+  string(CONFIGURE "${text}" text @ONLY)
+  file(CONFIGURE OUTPUT "${output}" CONTENT "${text}" @ONLY)
+endfunction()
