@@ -217,6 +217,7 @@ TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePage)
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(read_file(directory / output), converted);
     }
+}
 
 namespace {
 
