@@ -170,7 +170,7 @@ OutputOpenResult OutputFile::open(std::string const& path)
     }
     std::string replaced = path;
     std::string followed = final_path(existing);
-    if (is_link(target) || !same_name(followed, path)) {
+    if (is_link(target) || (!followed.empty() && !same_name(followed, path))) {
         // Reached through a link: the file it leads to is replaced and the
         // link stays. The path the system gives must name that same file.
         replaced = followed;
