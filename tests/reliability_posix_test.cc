@@ -241,6 +241,11 @@ TEST_F(Reliability, KilledAtRandomMomentsLeavesTheOldOrTheNewList)
         } else {
             EXPECT_EQ(result.signal, signal_number);
         }
+        // A signal that could still be handled tells what the path holds:
+        // ended by it, the old list; not ended by it, the new one.
+        if (signal_number == SIGTERM) {
+            EXPECT_EQ(found, result.signal == 0 ? new_list : old_list);
+        }
         if (signal_number == SIGTERM) {
             EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
         }
