@@ -150,7 +150,17 @@ TEST_F(OutputPaths, DatedFirstLineOnEveryRoute)
     EXPECT_EQ(file_header, pipe_header);
     EXPECT_EQ(file_list, new_list);
 
+    // A file with a second name gets the finished list copied into it.
+    write_file(work() / "linked.4d", old_list);
+    fs::create_hard_link(work() / "linked.4d", work() / "other.4d");
     launch = {};
+    launch.arguments = { "-I:points.001", "-O:linked.4d", "--header" };
+    result = run_in(work(), launch);
+    EXPECT_EQ(result.status, 0) << result.error;
+    auto [linked_header, linked_list] = split(read_file(work() / "other.4d"));
+    EXPECT_EQ(linked_header, pipe_header);
+    EXPECT_EQ(linked_list, new_list);
+
     launch.arguments = { "-I:points.001", "-O:/dev/full", "--header" };
     result = run_in(work(), launch);
     EXPECT_EQ(result.status, 1);
