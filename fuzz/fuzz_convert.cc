@@ -8,11 +8,11 @@
 //   bytes 2-3  length of the nodelist part, little endian (cut to what is there)
 //   then the nodelist part, then the pointlist part.
 
+#include "captured_console.h"
 #include "convert/convert.h"
 #include "convert/point_options.h"
 #include "nodeindex/name_index.h"
 #include "nodeindex/nodelist_scan.h"
-#include "textio/console.h"
 #include "textio/line_reader.h"
 #include "textio/list_writer.h"
 
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::string_view pointlist(
         reinterpret_cast<char const*>(data + 4 + nodelist_size), size - 4 - nodelist_size);
 
-    Console console = Console::captured();
+    CapturedConsole console;
     NameIndex index;
     {
         LineReader reader(nodelist, "nodelist.001", console);

@@ -4,7 +4,7 @@
 // splitting of the same bytes gives, and the warnings must name the cut
 // lines.
 
-#include "textio/console.h"
+#include "captured_console.h"
 #include "textio/line_reader.h"
 
 #include <cstddef>
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (from_stream && !stream_bytes.empty())
         file = FileHandle(fmemopen(stream_bytes.data(), stream_bytes.size(), "rb"));
 
-    Console console = Console::captured();
+    CapturedConsole console;
     Expected expected = split_plainly(bytes, name);
 
     auto read_all = [&](LineReader& reader) {

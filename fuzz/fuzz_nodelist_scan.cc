@@ -4,9 +4,9 @@
 // plain map built from the same lines: every net and net/node the region
 // stores must answer with its first text, and nothing else may answer.
 
+#include "captured_console.h"
 #include "nodeindex/name_index.h"
 #include "nodeindex/nodelist_scan.h"
-#include "textio/console.h"
 #include "textio/line_reader.h"
 #include "textio/number_reader.h"
 
@@ -161,14 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     // The lines as the reader gives them, for the plain scan.
     std::vector<std::string> lines;
     {
-        Console quiet = Console::captured();
+        CapturedConsole quiet;
         LineReader reader(text, path, quiet);
         std::span<char> line;
         while (reader.read_line(line))
             lines.emplace_back(line.data(), line.size());
     }
 
-    Console console = Console::captured();
+    CapturedConsole console;
     NameIndex index;
     ScanResult result;
     {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/interrupts.h"
 #include "run/run.h"
-#include "run/standard_streams.h"
+#include "system/console_stream.h"
 
 #include <cstdio>
 #include <new>
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     // copies, a path or a message text.
     try {
         std::vector<std::string> arguments(argv, argv + argc);
-        Console console = Console::standard();
+        StandardConsole console;
         RunResult result = run(arguments, console);
         status = result == RunResult::Finished ? 0 : result == RunResult::WouldDropEntries ? 2 : 1;
     } catch (std::bad_alloc const&) {

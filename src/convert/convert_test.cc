@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "captured_console.h"
 #include "convert/convert.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ std::string const end_line = ";S End of 4d Pointnet\r\n";
 struct ConvertTest : public ::testing::Test {
     void convert(std::string_view input, ConvertFlags flags = {})
     {
-        console = Console::captured();
+        console = CapturedConsole {};
         ASSERT_EQ(index.finish(), StoreResult::Stored);
         LineReader reader(input, "points.001", console);
         ListWriter output;
@@ -35,7 +36,7 @@ struct ConvertTest : public ::testing::Test {
 
     NameIndex index;
     PassSummary summary;
-    Console console { Console::captured() };
+    CapturedConsole console;
     std::string written;
 };
 

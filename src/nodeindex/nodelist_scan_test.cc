@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "captured_console.h"
 #include "nodeindex/nodelist_scan.h"
 
 #include "scoped_temp_dir.h"
@@ -37,7 +38,7 @@ protected:
     }
 
     NameIndex index;
-    Console console = Console::captured();
+    CapturedConsole console;
 
 private:
     static testing::AssertionResult text_is(std::string const& what,
@@ -65,7 +66,7 @@ TEST_F(NodelistScanTest, MissingRegion)
              "Region,240,Longer number\nRegion,2,Shorter number\nregion,24,Lower case\n",
          }) {
         SCOPED_TRACE(text);
-        console = Console::captured();
+        console = CapturedConsole {};
         EXPECT_EQ(scan(text), ScanResult::CannotRead);
         EXPECT_EQ(
             console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
@@ -353,7 +354,7 @@ protected:
     ScopedTempDir m_directory;
     std::filesystem::path m_path = m_directory / "NODELIST.123";
     NameIndex index;
-    Console console = Console::captured();
+    CapturedConsole console;
 };
 
 TEST_F(ScanFileTest, MissingFile)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "captured_console.h"
 #include "textio/line_reader.h"
 
 #include "scoped_temp_dir.h"
@@ -64,7 +65,7 @@ TEST(LineReaderTest, SplitsTextIntoLines)
     };
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(testing::PrintToString(lines_case.text));
-        Console console = Console::captured();
+        CapturedConsole console;
         LineReader reader(lines_case.text, "POINTS.123", console);
         EXPECT_EQ(read_all(reader), lines_case.lines);
         EXPECT_EQ(console.captured_error(), "");
@@ -74,7 +75,7 @@ TEST(LineReaderTest, SplitsTextIntoLines)
 TEST(LineReaderTest, NoLineAfterTheEndLeavesTheLineAsItWas)
 {
     std::string const text = "one\ntwo";
-    Console console = Console::captured();
+    CapturedConsole console;
     LineReader reader(text, "POINTS.123", console);
     std::span<char> line;
     ASSERT_TRUE(reader.read_line(line));
@@ -100,7 +101,7 @@ TEST(LineReaderTest, LinesUpToMaxLengthAreReadWhole)
     };
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(lines_case.text.substr(lines_case.text.size() - 10));
-        Console console = Console::captured();
+        CapturedConsole console;
         LineReader reader(lines_case.text, "POINTS.123", console);
         EXPECT_EQ(read_all(reader), lines_case.lines);
         EXPECT_EQ(console.captured_error(), "");
@@ -130,7 +131,7 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
     };
     for (CutCase const& cut_case : cases) {
         SCOPED_TRACE(cut_case.warnings);
-        Console console = Console::captured();
+        CapturedConsole console;
         LineReader reader(cut_case.text, name, console);
         EXPECT_EQ(read_all(reader), cut_case.lines);
         EXPECT_EQ(console.captured_error(), cut_case.warnings);
@@ -143,7 +144,7 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
 TEST(LineReaderTest, CutLineLeavesTheBufferAsItWas)
 {
     std::string const text = std::string(1024, 'a') + "BCD\nnext\n";
-    Console console = Console::captured();
+    CapturedConsole console;
     LineReader reader(text, "POINTS.123", console);
     std::span<char> line;
     ASSERT_TRUE(reader.read_line(line));
@@ -186,7 +187,7 @@ TEST(LineReaderTest, LinesCrossTheBufferBoundaryInMemory)
 {
     MixedText const mixed = mixed_text("POINTS.001");
     ASSERT_FALSE(mixed.warnings.empty());
-    Console console = Console::captured();
+    CapturedConsole console;
     LineReader reader(mixed.text, "POINTS.001", console);
     EXPECT_EQ(read_all(reader), mixed.lines);
     EXPECT_EQ(console.captured_error(), mixed.warnings);
@@ -202,7 +203,7 @@ TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
     for (size_t buffer_size : { size_t { 0 }, size_t { 100 }, size_t { 4096 }, size_t { 5000 } }) {
         SCOPED_TRACE("buffer of " + std::to_string(buffer_size) + " bytes");
         std::vector<char> buffer(buffer_size);
-        Console console = Console::captured();
+        CapturedConsole console;
         FileSource source(open_for_reading(path));
         ASSERT_TRUE(source.is_open());
         LineReader reader(source, buffer, "POINTS.002", console);
@@ -216,7 +217,7 @@ TEST(LineReaderTest, CtrlZInAFileEndsTheText)
     ScopedTempDir const directory;
     std::string const path = (directory / "POINTS.003").string();
     write_file(path, "one\r\ntwo\r\n\x1athree\r\n"s);
-    Console console = Console::captured();
+    CapturedConsole console;
     std::vector<char> buffer(4096);
     FileSource source(open_for_reading(path));
     LineReader reader(source, buffer, "POINTS.003", console);
@@ -232,7 +233,7 @@ TEST(LineReaderTest, LineMayBeShortenedInPlace)
 {
     std::string const long_line(1500, 'q');
     std::string const text = "Host,1,first line\nsecond\n" + long_line + "\nafter\n";
-    Console console = Console::captured();
+    CapturedConsole console;
     LineReader reader(text, "POINTS.123", console);
     std::vector<std::string> seen;
     std::span<char> line;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/standard_streams.h"
+#include "system/console_stream.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,5 +16,18 @@ void open_missing_standard_streams()
             dup2(opened, descriptor);
             close(opened);
         }
+    }
+}
+
+void write_to_error_stream(char const* text, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(2, text, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        size -= static_cast<size_t>(written);
     }
 }

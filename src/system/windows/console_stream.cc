@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/standard_streams.h"
+#include "system/console_stream.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -21,4 +21,17 @@ void open_missing_standard_streams()
     // through their own handles and are not touched by this.
     _setmode(_fileno(stdout), _O_TEXT);
     _setmode(_fileno(stderr), _O_TEXT);
+}
+
+// Standard error is in text mode: the runtime writes each LF as CR LF.
+void write_to_error_stream(char const* text, size_t size)
+{
+    while (size > 0) {
+        unsigned chunk = size > 0x10000 ? 0x10000u : static_cast<unsigned>(size);
+        int written = _write(2, text, chunk);
+        if (written <= 0)
+            return;
+        text += written;
+        size -= static_cast<size_t>(written);
+    }
 }

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file the run opens can take its place and receive
+// console text; on Windows it also sets the console streams to text mode, so
+// that each LF goes out as CR LF. Call first thing, before any file is opened.
+void open_missing_standard_streams();
+
+// Standard output, through the C library's stream and its buffer.
+void write_standard_output(std::string_view text);
+// Flushes standard output and tells whether all of it went out.
+[[nodiscard]] bool flush_standard_output();
+
+// Standard error's text held back until send() or the end, for a writer
+// that wants it to go out in order with standard output. While one exists,
+// send_held_back_errors() reaches its text; there is one per process.
+class HeldBackErrors {
+public:
+    HeldBackErrors();
+    ~HeldBackErrors();
+    HeldBackErrors(HeldBackErrors const&) = delete;
+    HeldBackErrors& operator=(HeldBackErrors const&) = delete;
+
+    // Holds `text` back; what cannot be held goes out at once, after what
+    // is held already.
+    void hold(std::string_view text);
+    // Writes what is held back and not sent yet.
+    void send();
+
+private:
+    // Tells send_held_back_errors() what is held back now.
+    void publish();
+
+    std::string m_text;
+};
+
+// Writes what is held back for standard error, and only what no one has
+// sent yet. Safe in a signal handler: an interrupt or a write that may wait
+// long calls it so that no message waits with it.
+void send_held_back_errors();
+
+// Writes `size` bytes to standard error as they are, without the C
+// library's stream; safe in a signal handler (platform's unit).
+void write_to_error_stream(char const* text, size_t size);
