@@ -60,7 +60,7 @@ TEST(EarlySync, FailedEarlySyncFailsTheRunOnlyWhenDataIsLost)
             Launch launch { { "-I:points.001", "-O:out.4d" } };
             launch.environment = fault_environment(fault.operation, call, "fail", mark);
             launch.environment.push_back({ "VORLAN_FAULT_ERROR", fault.error });
-            ChildResult result = run_in(work, launch);
+            RunResult result = run_in(work, launch);
             if (!fs::exists(mark)) {
                 EXPECT_EQ(result.status, 0);
                 EXPECT_EQ(read_file(work / "out.4d"), new_list);

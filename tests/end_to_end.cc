@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,47 +68,79 @@ std::string console_text(std::string const& native)
     return text;
 }
 
+Started start_in(fs::path const& directory, Launch const& launch, std::string const& tag)
+{
+    std::string base = directory.filename().string() + "." + tag;
+    Started started { -1, directory.parent_path() / (base + ".out"),
+        directory.parent_path() / (base + ".error") };
+    std::vector<std::string> command = launch.prefix.empty() ? wrapper_command() : launch.prefix;
+    command.push_back(program_path());
+    command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
+    pid_t child = fork();
+    if (child != 0) {
+        started.pid = child;
+        return started;
+    }
+    if (chdir(directory.c_str()) != 0)
+        _exit(126);
+    umask(launch.umask_value);
+    for (auto const& [name, value] : launch.environment)
+        setenv(name.c_str(), value.c_str(), 1);
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int out = launch.out_descriptor >= 0 ? launch.out_descriptor
+                                         : open(started.out_path.c_str(), flags, 0644);
+    int error = launch.error_descriptor >= 0 ? launch.error_descriptor
+                                             : open(started.error_path.c_str(), flags, 0644);
+    if (out < 0 || error < 0 || dup2(out, 1) < 0 || dup2(error, 2) < 0)
+        _exit(126);
+    for (int descriptor : launch.closed_descriptors)
+        close(descriptor);
+    if (launch.file_size_limit > 0) {
+        rlimit limit { launch.file_size_limit, launch.file_size_limit };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
+    if (launch.as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+RunResult finish(Started const& started)
+{
+    int wait_status = 0;
+    struct rusage usage { };
+    while (wait4(started.pid, &wait_status, 0, &usage) < 0 && errno == EINTR) { }
+    RunResult result;
+    result.peak_kilobytes = usage.ru_maxrss;
+    if (WIFEXITED(wait_status)) {
+        result.status = WEXITSTATUS(wait_status);
+    } else if (WIFSIGNALED(wait_status)) {
+        result.signal = WTERMSIG(wait_status);
+        result.status = 128 + result.signal;
+    }
+    result.native_out = read_file(started.out_path);
+    result.native_error = read_file(started.error_path);
+    result.out = console_text(result.native_out);
+    result.error = console_text(result.native_error);
+    fs::remove(started.out_path);
+    fs::remove(started.error_path);
+    return result;
+}
+
+RunResult run_in(fs::path const& directory, Launch const& launch)
+{
+    return finish(start_in(directory, launch));
+}
+
 RunResult run_program(fs::path const& directory, std::vector<std::string> const& arguments,
     std::vector<std::string> const& prefix, bool as_nobody)
 {
-    fs::path out_path = directory / ".stdout";
-    fs::path error_path = directory / ".stderr";
-    std::vector<std::string> command = prefix;
-    if (prefix.empty())
-        command = wrapper_command();
-    command.push_back(program_path());
-    command.insert(command.end(), arguments.begin(), arguments.end());
-
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        // File modes don't stop root, so runs that need an unreadable file
-        // give up root first.
-        if (as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        if (!freopen(out_path.c_str(), "wb", stdout) || !freopen(error_path.c_str(), "wb", stderr))
-            _exit(126);
-        std::vector<char*> argv;
-        for (auto& word : command)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    struct rusage usage { };
-    while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) { }
-    RunResult result;
-    result.peak_kilobytes = usage.ru_maxrss;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.native_out = read_file(out_path);
-    result.native_error = read_file(error_path);
-    result.out = console_text(result.native_out);
-    result.error = console_text(result.native_error);
-    fs::remove(out_path);
-    fs::remove(error_path);
-    return result;
+    return run_in(directory, { .arguments = arguments, .as_nobody = as_nobody, .prefix = prefix });
 }
 
 std::unique_ptr<Run> run(std::vector<std::string> const& arguments, Files const& files)

@@ -13,6 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // What every run prints or writes. Inline, so that they are set before the
@@ -63,6 +66,8 @@ struct RunResult {
     std::string native_out;
     std::string native_error;
     int status { -1 };
+    // The signal that ended the run; 0 when it exited.
+    int signal { 0 };
     long peak_kilobytes { 0 };
 };
 
@@ -87,8 +92,45 @@ bool windows_target();
 // marked so that it matches no expectation.
 std::string console_text(std::string const& native);
 
-// Runs the program with `arguments` in `directory`; `prefix` may put a
-// command such as a shell with limits in front of it.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// How the program is started: its arguments and the conditions around it.
+struct Launch {
+    std::vector<std::string> arguments;
+    Environment environment {};
+    std::vector<int> closed_descriptors {};
+    // When set, standard output and error are these descriptors, not files.
+    int out_descriptor { -1 };
+    int error_descriptor { -1 };
+    // File modes don't stop root: runs that need them give up root first.
+    bool as_nobody { false };
+    mode_t umask_value { 022 };
+    // The largest file the run may write (ulimit -f), in bytes; 0: no limit.
+    rlim_t file_size_limit { 0 };
+    // A command such as a shell with limits in front of the program; when
+    // empty, the wrapper's (VORLAN_TEST_WRAPPER).
+    std::vector<std::string> prefix {};
+};
+
+// A started run: the child and the files that catch its console. They lie
+// beside the working directory, not in it, named for it and for `tag`.
+struct Started {
+    pid_t pid { -1 };
+    std::filesystem::path out_path;
+    std::filesystem::path error_path;
+};
+
+// Starts the program in `directory`; `tag` tells apart the console files of
+// runs that share a directory.
+Started start_in(std::filesystem::path const& directory, Launch const& launch,
+    std::string const& tag = "console");
+
+// Waits for a started run and gives what it wrote to the console.
+RunResult finish(Started const& started);
+
+RunResult run_in(std::filesystem::path const& directory, Launch const& launch);
+
+// The short form of run_in for the common runs.
 RunResult run_program(std::filesystem::path const& directory,
     std::vector<std::string> const& arguments, std::vector<std::string> const& prefix = {},
     bool as_nobody = false);

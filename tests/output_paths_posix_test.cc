@@ -29,7 +29,7 @@ class OutputPaths : public testing::Test {
 protected:
     void SetUp() override { write_file(work() / "points.001", points); }
     fs::path work() const { return m_scratch.path() / "work"; }
-    ChildResult convert_to(std::string const& output, Launch launch = {})
+    RunResult convert_to(std::string const& output, Launch launch = {})
     {
         launch.arguments = { "-I:points.001", "-O:" + output };
         return run_in(work(), launch);
@@ -43,7 +43,7 @@ TEST_F(OutputPaths, ModeAndOwnerOfAnExistingOutputAreKept)
     write_file(work() / "out.4d", old_list);
     fs::permissions(work() / "out.4d", static_cast<fs::perms>(0640));
     bool can_chown = getuid() == 0 && chown((work() / "out.4d").c_str(), 65534, 65534) == 0;
-    ChildResult result = convert_to("out.4d");
+    RunResult result = convert_to("out.4d");
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(read_file(work() / "out.4d"), new_list);
     struct stat status { };
@@ -78,7 +78,7 @@ TEST_F(OutputPaths, SymbolicLinkOutputStaysALink)
     for (std::string name : { "link.4d", "chain.4d" }) {
         SCOPED_TRACE(name);
         write_file(work() / "lists" / "real.4d", old_list);
-        ChildResult result = convert_to(name);
+        RunResult result = convert_to(name);
         EXPECT_EQ(result.status, 0) << result.error;
         EXPECT_TRUE(fs::is_symlink(work() / name));
         EXPECT_EQ(read_file(work() / "lists" / "real.4d"), new_list);
@@ -92,7 +92,7 @@ TEST_F(OutputPaths, SymbolicLinkOutputStaysALink)
 
 TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)
 {
-    ChildResult result = convert_to("/dev/null");
+    RunResult result = convert_to("/dev/null");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, plain_run_console("points.001", "/dev/null"));
     EXPECT_EQ(result.error, zone_warning);
@@ -125,7 +125,7 @@ TEST_F(OutputPaths, DatedFirstLineOnEveryRoute)
     ASSERT_EQ(mkfifo((work() / "pipe.4d").c_str(), 0644), 0);
     std::string through_pipe;
     std::thread reader([&] { through_pipe = read_file(work() / "pipe.4d"); });
-    ChildResult result = run_in(work(), launch);
+    RunResult result = run_in(work(), launch);
     reader.join();
     EXPECT_EQ(result.status, 0) << result.error;
     auto [pipe_header, pipe_list] = split(through_pipe);
@@ -178,7 +178,7 @@ TEST_F(OutputPaths, StandardOutputAsTheOutputIsWrittenStraight)
     ASSERT_EQ(fstat(descriptor, &before), 0);
     Launch launch;
     launch.out_descriptor = descriptor;
-    ChildResult result = convert_to("/dev/stdout", launch);
+    RunResult result = convert_to("/dev/stdout", launch);
     close(descriptor);
 
     EXPECT_EQ(result.status, 0);
@@ -202,7 +202,7 @@ TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
     } else {
         fs::permissions(work(), static_cast<fs::perms>(0555));
     }
-    ChildResult result = convert_to("out.4d", launch);
+    RunResult result = convert_to("out.4d", launch);
     fs::permissions(work(), static_cast<fs::perms>(0755));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, plain_run_console("points.001", "out.4d"));
@@ -229,7 +229,7 @@ TEST_F(OutputPaths, ClosedStandardStreamsNeverReachTheList)
         write_file(work() / "out.4d", old_list);
         Launch launch;
         launch.closed_descriptors = closed;
-        ChildResult result = convert_to("out.4d", launch);
+        RunResult result = convert_to("out.4d", launch);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(read_file(work() / "out.4d"), new_list);
     }
@@ -247,7 +247,7 @@ TEST_F(OutputPaths, BrokenConsolePipesCostNoList)
     launch.out_descriptor = out_pipe[1];
     launch.error_descriptor = error_pipe[1];
     write_file(work() / "out.4d", old_list);
-    ChildResult result = convert_to("out.4d", launch);
+    RunResult result = convert_to("out.4d", launch);
     close(out_pipe[1]);
     close(error_pipe[1]);
     EXPECT_EQ(result.signal, 0);
@@ -262,7 +262,7 @@ TEST_F(OutputPaths, ReadErrorsAreNotTheEndOfTheList)
     write_file(work() / "out.4d", old_list);
     std::string const input_echo = banner + "Input.....: ";
 
-    ChildResult result = run_in(work(), { { "-I:mem.*", "-O:out.4d" } });
+    RunResult result = run_in(work(), { { "-I:mem.*", "-O:out.4d" } });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(
         result.out, input_echo + "mem.001\nOutput....: out.4d\n\nProcessing pointlist...\n\n");
@@ -309,7 +309,7 @@ TEST_F(OutputPaths, FullFileSystemKeepsTheOldList)
         small, "128k",
         [&] {
             write_file(small / "out.4d", old_list);
-            ChildResult result
+            RunResult result
                 = run_in(small, { { "-I:" + (work() / "large.*").string(), "-O:out.4d" } });
             std::string names;
             for (auto const& entry : fs::directory_iterator(small))
@@ -349,8 +349,8 @@ TEST_F(OutputPaths, StampsOfAnyDateChooseTheInput)
                 || !make("POINTS.3", year_1601) || !make("OLD.1", year_2024)
                 || !make("OLD.2", year_1601))
                 return 2;
-            ChildResult newest = run_in(lists, { { "-I:POINTS.*", "-O:a.4d" } });
-            ChildResult dated = run_in(lists, { { "-I:OLD.*", "-O:b.4d" } });
+            RunResult newest = run_in(lists, { { "-I:POINTS.*", "-O:a.4d" } });
+            RunResult dated = run_in(lists, { { "-I:OLD.*", "-O:b.4d" } });
             write_file(report / "newest", newest.out);
             write_file(report / "dated", dated.out);
             return newest.status + dated.status;

@@ -106,8 +106,8 @@ struct Row {
     // shown here.
     std::function<std::string(Scene&)> prepare;
     // Runs the program; by default once in the scene's folder.
-    std::function<ChildResult(Scene&)> run;
-    std::function<void(Scene&, ChildResult const&)> check;
+    std::function<RunResult(Scene&)> run;
+    std::function<void(Scene&, RunResult const&)> check;
 };
 
 void PrintTo(Row const& row, std::ostream* stream) { *stream << row.name; }
@@ -134,7 +134,7 @@ Row const rows[] = {
             return needs_shim();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error, zone_warning);
             EXPECT_EQ(read_file(scene.out()), new_list);
@@ -163,7 +163,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
             EXPECT_EQ(read_file(scene.out()), old_list);
@@ -177,7 +177,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
             EXPECT_TRUE(fs::is_symlink(scene.out()));
@@ -193,7 +193,7 @@ Row const rows[] = {
             return needs_root();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
             EXPECT_EQ(read_file(scene.root / "kept.4d"), old_list);
@@ -211,7 +211,7 @@ Row const rows[] = {
             return needs_root();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
             EXPECT_EQ(read_file(scene.root / "victim.4d"), old_list);
@@ -232,7 +232,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error, zone_warning);
             EXPECT_EQ(read_file(scene.out()), new_list);
@@ -250,7 +250,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.error,
                 in_place_warning
@@ -271,7 +271,7 @@ Row const rows[] = {
             return needs_root();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error, zone_warning);
             EXPECT_EQ(read_file(scene.out()), new_list);
@@ -292,14 +292,14 @@ Row const rows[] = {
                             MS_BIND, nullptr)
                         != 0)
                         return 77;
-                    ChildResult result = run_in(scene.work, scene.launch);
+                    RunResult result = run_in(scene.work, scene.launch);
                     write_file(report / "error", result.error);
                     write_file(
                         report / "names", testing::PrintToString(temporary_files(scene.work)));
                     return result.status;
                 },
                 status);
-            ChildResult result;
+            RunResult result;
             if (ran == TmpfsResult::NotAllowed) {
                 scene.notes["skipped"] = "a bind mount needs a mount namespace of one's own";
                 return result;
@@ -309,7 +309,7 @@ Row const rows[] = {
             scene.notes["names"] = read_file(report / "names");
             return result;
         },
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error,
                 zone_warning + in_place_warning
@@ -327,7 +327,7 @@ Row const rows[] = {
             return needs_root();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0) << result.error;
             EXPECT_EQ(result.error,
                 in_place_warning + "its owner and group cannot be given to a new file\n"
@@ -345,7 +345,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.error, zone_warning);
             EXPECT_EQ(read_file(scene.out()), new_list);
@@ -360,7 +360,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, 0);
             EXPECT_EQ(result.status, 1);
             EXPECT_TRUE(result.error.ends_with("ERROR: Cannot write file out.4d.\n"))
@@ -374,7 +374,7 @@ Row const rows[] = {
             return std::string();
         },
         nullptr,
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.error, "Cannot open file  for output.\n");
             EXPECT_EQ(result.out.find("Processing"), std::string::npos);
@@ -393,11 +393,11 @@ Row const rows[] = {
             Started started = start_in(scene.work, scene.launch);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             kill(started.pid, SIGTERM);
-            ChildResult result = finish(started);
+            RunResult result = finish(started);
             close(reader);
             return result;
         },
-        [](Scene&, ChildResult const& result) {
+        [](Scene&, RunResult const& result) {
             EXPECT_EQ(result.signal, SIGTERM);
             EXPECT_EQ(result.error, zone_warning);
         } },
@@ -415,7 +415,7 @@ Row const rows[] = {
             kill(started.pid, SIGTERM);
             return finish(started);
         },
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, SIGTERM);
             EXPECT_EQ(result.error, zone_warning);
             EXPECT_EQ(read_file(scene.out()), old_list);
@@ -435,7 +435,7 @@ Row const rows[] = {
             kill(started.pid, SIGTERM);
             return finish(started);
         },
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, 0);
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(read_file(scene.out()), new_list);
@@ -453,7 +453,7 @@ Row const rows[] = {
             kill(started.pid, SIGTERM);
             return finish(started);
         },
-        [](Scene& scene, ChildResult const& result) {
+        [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, SIGTERM);
             EXPECT_EQ(read_file(scene.out()), old_list);
             EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
@@ -479,7 +479,7 @@ TEST_P(OutputRules, DoesWhatAPlainOpenWouldAndNoLess)
         GTEST_SKIP() << skipped;
     scene.launch.arguments
         = { "-I:" + (scene.inputs / "points.001").string(), "-O:" + scene.output };
-    ChildResult result = row.run ? row.run(scene) : run_in(scene.work, scene.launch);
+    RunResult result = row.run ? row.run(scene) : run_in(scene.work, scene.launch);
     if (scene.notes.contains("skipped"))
         GTEST_SKIP() << scene.notes["skipped"];
     row.check(scene, result);

@@ -59,7 +59,7 @@ protected:
     {
         write_file(work() / "points.001", points_list(2000));
         write_file(work() / "nodelist.001", nodelist_for(2000));
-        ChildResult clean = run_in(work(), { { "-I:points.001", "-O:out.4d" } });
+        RunResult clean = run_in(work(), { { "-I:points.001", "-O:out.4d" } });
         ASSERT_EQ(clean.status, 0) << clean.error;
         m_reference = read_file(work() / "out.4d");
         ASSERT_TRUE(m_reference.ends_with(";S End of 4d Pointnet\r\n"));
@@ -77,7 +77,7 @@ protected:
 
 struct FaultRun {
     unsigned long call { 0 };
-    ChildResult result;
+    RunResult result;
     std::optional<std::string> output;
     bool struck { false };
 };
@@ -195,7 +195,7 @@ TEST_F(Reliability, InterruptsRemoveTheTemporaryFileAndEndByTheSignal)
         ASSERT_TRUE(wait_for_file(mark));
         EXPECT_EQ(temporary_files(work()).size(), 1u);
         kill(started.pid, signal_number);
-        ChildResult result = finish(started);
+        RunResult result = finish(started);
         EXPECT_EQ(result.signal, signal_number);
         EXPECT_EQ(output(), old_list);
         EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
@@ -232,7 +232,7 @@ TEST_F(Reliability, KilledAtRandomMomentsLeavesTheOldOrTheNewList)
         Started started = start_in(work(), { { "-I:points.001", "-O:out.4d" } });
         std::this_thread::sleep_for(microseconds(delay));
         kill(started.pid, signal_number);
-        ChildResult result = finish(started);
+        RunResult result = finish(started);
         std::string const found = output();
         EXPECT_TRUE(found == old_list || found == new_list) << found.size() << " bytes";
         (found == old_list ? old_found : new_found) += 1;

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Starts the built program as a child process (POSIX) with the conditions
-// the reliability tests need: extra environment, closed descriptors,
-// another user, a umask, a console of one's own. Standard output and error
-// are caught in files beside the working directory, not in it. The tests
-// work in the directory "work" of a ScopedTempDir.
+// What the reliability tests need beside the launch of end_to_end.h (POSIX):
+// the program's temporary files, a file to wait for, the fault shim, mount
+// namespaces. The tests work in the directory "work" of a ScopedTempDir.
 
-#include "scoped_temp_dir.h"
+#include "end_to_end.h"
 
 #include <gtest/gtest.h>
 
@@ -32,100 +30,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-struct Launch {
-    std::vector<std::string> arguments;
-    Environment environment {};
-    std::vector<int> closed_descriptors {};
-    // When set, standard output and error are these descriptors, not files.
-    int out_descriptor { -1 };
-    int error_descriptor { -1 };
-    bool as_nobody { false };
-    mode_t umask_value { 022 };
-    // The largest file the run may write (ulimit -f), in bytes; 0: no limit.
-    rlim_t file_size_limit { 0 };
-};
-
-struct Started {
-    pid_t pid { -1 };
-    fs::path out_path;
-    fs::path error_path;
-};
-
-struct ChildResult {
-    std::string out;
-    std::string error;
-    int status { -1 };
-    int signal { 0 };
-};
-
-inline Started start_in(
-    fs::path const& directory, Launch const& launch, std::string const& tag = "console")
-{
-    Started started { -1, directory.parent_path() / (tag + ".out"),
-        directory.parent_path() / (tag + ".error") };
-    pid_t child = fork();
-    if (child != 0) {
-        started.pid = child;
-        return started;
-    }
-    if (chdir(directory.c_str()) != 0)
-        _exit(126);
-    umask(launch.umask_value);
-    for (auto const& [name, value] : launch.environment)
-        setenv(name.c_str(), value.c_str(), 1);
-    int out = launch.out_descriptor >= 0
-        ? launch.out_descriptor
-        : open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int error = launch.error_descriptor >= 0
-        ? launch.error_descriptor
-        : open(started.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || error < 0 || dup2(out, 1) < 0 || dup2(error, 2) < 0)
-        _exit(126);
-    for (int descriptor : launch.closed_descriptors)
-        close(descriptor);
-    if (launch.file_size_limit > 0) {
-        rlimit limit { launch.file_size_limit, launch.file_size_limit };
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(126);
-    }
-    // File modes don't stop root: runs that need them give up root first.
-    if (launch.as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-        _exit(126);
-    std::vector<std::string> words { VORLAN_BINARY };
-    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-inline ChildResult finish(Started const& started)
-{
-    int wait_status = 0;
-    while (waitpid(started.pid, &wait_status, 0) < 0 && errno == EINTR) { }
-    ChildResult result;
-    if (WIFEXITED(wait_status)) {
-        result.status = WEXITSTATUS(wait_status);
-    } else if (WIFSIGNALED(wait_status)) {
-        result.signal = WTERMSIG(wait_status);
-        result.status = 128 + result.signal;
-    }
-    result.out = read_file(started.out_path);
-    result.error = read_file(started.error_path);
-    fs::remove(started.out_path);
-    fs::remove(started.error_path);
-    return result;
-}
-
-inline ChildResult run_in(fs::path const& directory, Launch const& launch)
-{
-    return finish(start_in(directory, launch));
-}
 
 // The names in `directory` that look like the program's temporary files.
 inline std::vector<std::string> temporary_files(fs::path const& directory)
