@@ -68,11 +68,19 @@ std::string console_text(std::string const& native)
     return text;
 }
 
+fs::path console_out_path(fs::path const& directory, std::string const& tag)
+{
+    return directory.parent_path() / (directory.filename().string() + "." + tag + ".out");
+}
+
+fs::path console_error_path(fs::path const& directory, std::string const& tag)
+{
+    return directory.parent_path() / (directory.filename().string() + "." + tag + ".error");
+}
+
 Started start_in(fs::path const& directory, Launch const& launch, std::string const& tag)
 {
-    std::string base = directory.filename().string() + "." + tag;
-    Started started { -1, directory.parent_path() / (base + ".out"),
-        directory.parent_path() / (base + ".error") };
+    Started started { -1, console_out_path(directory, tag), console_error_path(directory, tag) };
     std::vector<std::string> command = launch.prefix.empty() ? wrapper_command() : launch.prefix;
     command.push_back(program_path());
     command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());

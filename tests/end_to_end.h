@@ -112,8 +112,14 @@ struct Launch {
     std::vector<std::string> prefix {};
 };
 
-// A started run: the child and the files that catch its console. They lie
-// beside the working directory, not in it, named for it and for `tag`.
+// The files that catch a run's standard output and error. They lie beside
+// the working directory, not in it, named for it and for `tag`.
+std::filesystem::path console_out_path(
+    std::filesystem::path const& directory, std::string const& tag = "console");
+std::filesystem::path console_error_path(
+    std::filesystem::path const& directory, std::string const& tag = "console");
+
+// A started run: the child and the files that catch its console.
 struct Started {
     pid_t pid { -1 };
     std::filesystem::path out_path;

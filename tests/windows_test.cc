@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -237,9 +236,7 @@ std::string long_points()
 std::vector<std::string> shell_around(std::string const& script)
 {
     std::vector<std::string> words { "sh", "-c", script, "sh" };
-    char const* wrapper = std::getenv("VORLAN_TEST_WRAPPER");
-    std::istringstream stream(wrapper ? wrapper : "");
-    for (std::string word; stream >> word;)
+    for (auto const& word : wrapper_command())
         words.push_back(word);
     return words;
 }
@@ -265,10 +262,11 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
     // warning is out, and the status is STATUS_CONTROL_C_EXIT (its low byte).
     write_file(directory / "long.001", long_points());
     ASSERT_EQ(mkfifo((directory / "pipe.4d").c_str(), 0644), 0);
+    std::string const wait_for_warning = "for i in $(seq 300); do [ -s '"
+        + console_error_path(directory.path()).string() + "' ] && break; sleep 0.1; done; ";
     auto result = run_program(directory.path(), { "-I:long.001", "-O:pipe.4d" },
-        shell_around("exec 7<>pipe.4d; \"$@\" & pid=$!; "
-                     "for i in $(seq 300); do [ -s .stderr ] && break; sleep 0.1; done; "
-                     "sleep 0.5; kill -INT $pid; wait $pid"));
+        shell_around("exec 7<>pipe.4d; \"$@\" & pid=$!; " + wait_for_warning
+            + "sleep 0.5; kill -INT $pid; wait $pid"));
     EXPECT_EQ(result.status, 0x3a) << "STATUS_CONTROL_C_EXIT is 0xC000013A";
     EXPECT_EQ(result.error, zone_warning);
 
