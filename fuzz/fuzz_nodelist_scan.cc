@@ -4,11 +4,11 @@
 // plain map built from the same lines: every net and net/node the region
 // stores must answer with its first text, and nothing else may answer.
 
+#include "listfmt/number_reader.h"
 #include "nodeindex/name_index.h"
 #include "nodeindex/nodelist_scan.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
-#include "textio/number_reader.h"
 
 #include <cstddef>
 #include <cstdint>

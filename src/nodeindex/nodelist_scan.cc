@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "nodeindex/nodelist_scan.h"
 
-#include "textio/list_fields.h"
-#include "textio/number_reader.h"
+#include "listfmt/entry.h"
+#include "listfmt/number_reader.h"
 
 namespace {
 
@@ -76,14 +76,6 @@ ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
     return ScanResult::Read;
 }
 
-}
-
-std::optional<std::string_view> name_text(std::string_view line)
-{
-    auto start = field_start(line, ListField::Address);
-    if (!start)
-        return std::nullopt;
-    return line.substr(*start);
 }
 
 ScanResult scan_nodelist_lines(

@@ -2,11 +2,11 @@
 #include "run/run.h"
 
 #include "convert/convert.h"
+#include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
 #include "run/newest_file.h"
 #include "run/same_file.h"
 #include "run/usage.h"
-#include "textio/number_reader.h"
 #include "version.h"
 
 #include <optional>

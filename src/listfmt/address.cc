@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert/line_fields.h"
+#include "listfmt/address.h"
 
 #include <cstring>
 
