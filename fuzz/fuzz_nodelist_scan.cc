@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::vector<std::string> lines;
     {
         Console quiet = Console::captured();
-        LineReader reader(text, path, quiet);
+        LineReader reader(text, warn_of_cut_lines(path, quiet));
         std::span<char> line;
         while (reader.read_line(line))
             lines.emplace_back(line.data(), line.size());
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     NameIndex index;
     ScanResult result;
     {
-        LineReader reader(text, path, console);
+        LineReader reader(text, warn_of_cut_lines(path, console));
         result = scan_nodelist_lines(reader, path, region, index, console);
     }
     Model model = scan_plainly(lines, region);

@@ -49,7 +49,7 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     PointOptionFlags options = flags.point_options();
     announce_options(options, console);
 
-    LineReader reader(input, input_buffer.span(), input_path, console);
+    LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
     OutputSink sink(output_file);
     ListWriter output(sink, output_buffer.span());
     PassSummary summary = convert_lines(reader, output, flags, index, console);

@@ -17,7 +17,7 @@ struct ConvertTest : public ::testing::Test {
     {
         console = Console::captured();
         ASSERT_EQ(index.finish(), StoreResult::Stored);
-        LineReader reader(input, "points.001", console);
+        LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
         summary = convert_lines(reader, output, flags, index, console);
         EXPECT_EQ(output.close(), WriteResult::Written);

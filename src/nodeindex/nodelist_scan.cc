@@ -125,7 +125,7 @@ ScanResult scan_nodelist(
     auto buffer = allocate_buffer(read_buffer_size);
     if (buffer.result != BufferResult::Allocated)
         console.error_line("No extra input buffer available.");
-    LineReader reader(file, buffer.span(), path, console);
+    LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
