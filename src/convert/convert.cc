@@ -94,14 +94,13 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     BossState& boss = pass.boss;
     boss.skip_unlisted = false;
 
-    // The address is read where it started before the zone strip.
-    size_t address = field_start(view_of(buffer), ListField::Address).value_or(buffer.size());
-    if (strip_zone(buffer))
+    HostAddress const host = take_host_address(buffer, boss.boss);
+    if (host.zone_removed)
         boss.zone_warning = true;
     std::string_view line = view_of(buffer);
-    address = std::min(address, line.size());
+    size_t const address = host.position;
 
-    if (!read_net_node(line.substr(address), boss.boss)) {
+    if (!host.read) {
         boss.skip_invalid = true;
         boss.zone_warning = false;
         report_entry(pass, ";E --- Invalid Address : '", line);
@@ -117,8 +116,7 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     }
 
     if (pass.point_options.compares_phones())
-        capture_fields(line, address, commas_between(ListField::Address, ListField::Phone),
-            pass.options.boss_phone);
+        capture_from_phone(line, address, pass.options.boss_phone);
 
     // Without a comma behind the address the list forms end with the address.
     if (!pass.flags.use_nodelist)
@@ -179,8 +177,7 @@ void handle_host(Pass& pass, std::span<char> buffer)
     if (!pass.point_options.compares_phones())
         return;
     if (found->entry_tail)
-        capture_fields(*found->entry_tail, 0, commas_between(ListField::Address, ListField::Phone),
-            pass.options.boss_flags);
+        capture_from_phone(*found->entry_tail, 0, pass.options.boss_flags);
     else
         pass.options.boss_flags.present = false;
 }

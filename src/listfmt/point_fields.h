@@ -25,6 +25,13 @@ struct CapturedText {
 // `position` to its end; none captured when the text has too few commas.
 void capture_fields(std::string_view text, size_t position, int commas, CapturedText& capture);
 
+// Copies an entry from its phone field to its end, the field counted from
+// `address`, the start of its address field or the comma that ends it.
+inline void capture_from_phone(std::string_view entry, size_t address, CapturedText& capture)
+{
+    capture_fields(entry, address, commas_between(ListField::Address, ListField::Phone), capture);
+}
+
 // The entry with "(" sysop ")" in place of its address field, written into
 // `destination`; none when the entry has no comma behind its sysop field.
 std::optional<std::string_view> rewrite_with_sysop(EntryView entry, std::span<char> destination);
