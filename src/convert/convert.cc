@@ -210,8 +210,7 @@ void handle_point(Pass& pass, std::span<char> buffer)
         write_point_with_options(line, pass.point_options, pass.options, pass.output);
         return;
     }
-    pass.output.write("Point");
-    pass.output.write_line(line);
+    write_point_line(pass.output, line);
 }
 
 }

@@ -1,23 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "convert/point_options.h"
 
-namespace {
-
-void write_plain_point(std::string_view entry, ListWriter& output)
-{
-    output.write("Point");
-    output.write_line(entry);
-}
-
-}
-
 void write_point_with_options(
     std::string_view entry, PointOptionFlags flags, PointOptionState& state, ListWriter& output)
 {
     if (flags.sysop_names) {
         auto rewritten = rewrite_with_sysop(EntryView(entry), state.rewritten);
         if (!rewritten) {
-            write_plain_point(entry, output);
+            write_point_line(output, entry);
             if (flags.compares_phones())
                 ++state.differing_points;
             return;
@@ -25,7 +15,7 @@ void write_point_with_options(
         entry = *rewritten;
     }
     if (!flags.compares_phones()) {
-        write_plain_point(entry, output);
+        write_point_line(output, entry);
         return;
     }
 
@@ -35,15 +25,11 @@ void write_point_with_options(
         same = same_phone(entry, *phone_position, state.boss_phone.view());
     bool boss_text_ready = flags.mark_unpublished || state.boss_flags.present;
     if (!same || !*same || !boss_text_ready) {
-        write_plain_point(entry, output);
+        write_point_line(output, entry);
         ++state.differing_points;
         return;
     }
 
-    output.write("Point");
-    output.write(entry.substr(0, *phone_position));
-    if (flags.mark_unpublished)
-        output.write_line("-Unpublished-");
-    else
-        output.write_line(state.boss_flags.view());
+    write_point_line(output, entry, *phone_position,
+        flags.mark_unpublished ? std::string_view("-Unpublished-") : state.boss_flags.view());
 }

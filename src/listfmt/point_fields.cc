@@ -49,3 +49,17 @@ std::optional<bool> same_phone(
     return entry.substr(phone_position, phone_end - phone_position)
         == boss_phone.substr(0, boss_end);
 }
+
+void write_point_line(ListWriter& output, std::string_view entry)
+{
+    output.write("Point");
+    output.write_line(entry);
+}
+
+void write_point_line(
+    ListWriter& output, std::string_view entry, size_t phone_position, std::string_view phones)
+{
+    output.write("Point");
+    output.write(entry.substr(0, phone_position));
+    output.write_line(phones);
+}

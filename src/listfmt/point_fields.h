@@ -3,6 +3,7 @@
 
 #include "listfmt/entry.h"
 #include "textio/line_reader.h"
+#include "textio/list_writer.h"
 
 #include <array>
 #include <cstddef>
@@ -41,3 +42,12 @@ std::optional<std::string_view> rewrite_with_sysop(EntryView entry, std::span<ch
 // the comma behind it.
 std::optional<bool> same_phone(
     std::string_view entry, size_t phone_position, std::string_view boss_phone);
+
+// The 4d form of a point entry: "Point", the entry from its leading comma on,
+// the line end.
+void write_point_line(ListWriter& output, std::string_view entry);
+
+// The same with `phones` in place of the entry's own phone, speed and flags:
+// the entry is cut at `phone_position`, just behind its fifth comma.
+void write_point_line(
+    ListWriter& output, std::string_view entry, size_t phone_position, std::string_view phones);
