@@ -125,11 +125,21 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
         auto const new_list = runs.back().output;
         EXPECT_EQ(runs.back().result.status, 0);
         ASSERT_TRUE(new_list && new_list->ends_with(";S End of 4d Pointnet\r\n"));
+        // An old list is opened for writing first and kept open, unwritten,
+        // until the new one is in place: closing it then can lose nothing.
+        unsigned long harmless = operation == "close" && old_content ? 1 : 0;
+        unsigned long harmless_found = 0;
         for (FaultRun const& run : runs) {
             if (!run.struck)
                 continue;
             SCOPED_TRACE(operation + " number " + std::to_string(run.call) + " of "
                 + std::to_string(calls) + " failed");
+            if (harmless > 0 && run.result.status == 0) {
+                ++harmless_found;
+                EXPECT_EQ(run.output, new_list);
+                EXPECT_EQ(temporary_files(work), std::vector<std::string> {});
+                continue;
+            }
             EXPECT_EQ(run.result.status, 1);
             EXPECT_EQ(run.result.out.find("Finished."), std::string::npos);
             EXPECT_EQ(temporary_files(work), std::vector<std::string> {});
@@ -147,6 +157,7 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
             bool after_rename = (operation == "fsync" || operation == "close") && run.call == calls;
             EXPECT_EQ(run.output, after_rename ? new_list : old_content);
         }
+        EXPECT_EQ(harmless_found, harmless) << operation;
     }
 }
 
@@ -229,6 +240,11 @@ TEST_F(Reliability, KilledAtRandomMomentsLeavesTheOldOrTheNewList)
             EXPECT_EQ(result.status, 0);
         } else {
             EXPECT_EQ(result.signal, signal_number);
+        }
+        // A signal that could still be handled tells what the path holds:
+        // ended by it, the old list; not ended by it, the new one.
+        if (signal_number == SIGTERM) {
+            EXPECT_EQ(found, result.signal == 0 ? new_list : old_list);
         }
         if (signal_number == SIGTERM) {
             EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -43,6 +44,8 @@ struct Launch {
     int error_descriptor { -1 };
     bool as_nobody { false };
     mode_t umask_value { 022 };
+    // The largest file the run may write (ulimit -f), in bytes; 0: no limit.
+    rlim_t file_size_limit { 0 };
 };
 
 struct Started {
@@ -83,6 +86,11 @@ inline Started start_in(
         _exit(126);
     for (int descriptor : launch.closed_descriptors)
         close(descriptor);
+    if (launch.file_size_limit > 0) {
+        rlimit limit { launch.file_size_limit, launch.file_size_limit };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
     // File modes don't stop root: runs that need them give up root first.
     if (launch.as_nobody && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
         _exit(126);
@@ -176,6 +184,27 @@ inline TmpfsResult in_private_tmpfs(fs::path const& mount_point, std::string con
         if (unshare(CLONE_NEWNS) != 0
             || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || mount("tmpfs", mount_point.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            _exit(not_allowed);
+        _exit(body());
+    }
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) { }
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == not_allowed)
+        return TmpfsResult::NotAllowed;
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return TmpfsResult::Ran;
+}
+
+// Runs `body` in a child process with a mount namespace of its own, where
+// it may mount what it likes; the child's exit status is `body`'s result.
+// Needs root: not allowed otherwise.
+inline TmpfsResult in_private_mounts(std::function<int()> const& body, int& status)
+{
+    constexpr int not_allowed = 77;
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0
+            || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             _exit(not_allowed);
         _exit(body());
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Windows cases, run against vorlan.exe under wine: the console's CR LF,
 // drive letters, backslashes, UNC paths, hidden files, another spelling of
-// the same file, paths longer than 260 characters and names outside the
-// ANSI code page.
+// the same file, paths longer than 260 characters, names outside the ANSI
+// code page, and what becomes of the output.
 
 #include "end_to_end.h"
 
@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace fs = std::filesystem;
@@ -215,4 +217,99 @@ TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePage)
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(read_file(directory / output), converted);
     }
+}
+
+namespace {
+
+// A pointlist whose conversion takes a while and fills a pipe.
+std::string long_points()
+{
+    std::string text = worked_example_input;
+    for (int point = 2; point < 20000; ++point) {
+        std::string number = std::to_string(point);
+        text.append(",").append(number).append(",240/100.").append(number);
+        text.append(",Town,Some_Point_Sysop,49-1-999,300,XA\r\n");
+    }
+    return text;
+}
+
+// A shell that runs `script` with the wrapper and the program as "$@".
+std::vector<std::string> shell_around(std::string const& script)
+{
+    std::vector<std::string> words { "sh", "-c", script, "sh" };
+    char const* wrapper = std::getenv("VORLAN_TEST_WRAPPER");
+    std::istringstream stream(wrapper ? wrapper : "");
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+unsigned dos_attributes(fs::path const& path)
+{
+    char value[64] {};
+    ssize_t size = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return size > 0 ? static_cast<unsigned>(std::strtoul(value, nullptr, 0)) : 0;
+}
+
+}
+
+// What Windows users see of the output: Ctrl-C's status, a read-only list,
+// a link, kept attributes, and two runs at once.
+TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
+{
+    ScopedTempDir directory;
+    write_file(directory / "points.001", worked_example_input);
+    std::string const old_list = "old list\r\n";
+
+    // Ctrl-C while the list waits on a pipe that is never read: the held
+    // warning is out, and the status is STATUS_CONTROL_C_EXIT (its low byte).
+    write_file(directory / "long.001", long_points());
+    ASSERT_EQ(mkfifo((directory / "pipe.4d").c_str(), 0644), 0);
+    auto result = run_program(directory.path(), { "-I:long.001", "-O:pipe.4d" },
+        shell_around("exec 7<>pipe.4d; \"$@\" & pid=$!; "
+                     "for i in $(seq 300); do [ -s .stderr ] && break; sleep 0.1; done; "
+                     "sleep 0.5; kill -INT $pid; wait $pid"));
+    EXPECT_EQ(result.status, 0x3a) << "STATUS_CONTROL_C_EXIT is 0xC000013A";
+    EXPECT_EQ(result.error, zone_warning);
+
+    // A read-only list is not opened, as Windows refuses it to anyone.
+    write_file(directory / "out.4d", old_list);
+    fs::permissions(directory / "out.4d", static_cast<fs::perms>(0444));
+    result = run_program(directory.path(), { "-I:points.001", "-O:out.4d" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
+    EXPECT_EQ(read_file(directory / "out.4d"), old_list);
+    fs::permissions(directory / "out.4d", static_cast<fs::perms>(0644));
+
+    result = run_program(directory.path(), { "-I:points.001", "-O:" });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "Cannot open file  for output.\n");
+
+    // A link stays a link; the file it leads to gets the list.
+    write_file(directory / "lists" / "real.4d", old_list);
+    fs::create_symlink("lists/real.4d", directory / "link.4d");
+    result = run_program(directory.path(), { "-I:points.001", "-O:link.4d" });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error, zone_warning);
+    EXPECT_TRUE(fs::is_symlink(directory / "link.4d"));
+    EXPECT_EQ(read_file(directory / "lists" / "real.4d"), converted);
+
+    // Hidden and system, which wine keeps in an extended attribute.
+    write_file(directory / "out.4d", old_list);
+    if (setxattr((directory / "out.4d").c_str(), "user.DOSATTRIB", "0x6", 3, 0) == 0) {
+        result = run_program(directory.path(), { "-I:points.001", "-O:out.4d" });
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read_file(directory / "out.4d"), converted);
+        EXPECT_EQ(dos_attributes(directory / "out.4d") & 0x6, 0x6u);
+    }
+
+    // Two runs at once into one list: both succeed, one whole list stays.
+    write_file(directory / "out.4d", old_list);
+    result = run_program(directory.path(), { "-I:long.001", "-O:out.4d" },
+        shell_around("\"$@\" & first=$!; \"$@\"; second=$?; wait $first; "
+                     "exit $(( $? + second ))"));
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_TRUE(read_file(directory / "out.4d").ends_with(crlf(end_line)));
+    for (auto const& entry : fs::directory_iterator(directory.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".vorlan-"), std::string::npos);
 }

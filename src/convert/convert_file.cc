@@ -21,6 +21,12 @@ void announce_options(PointOptionFlags options, Console& console)
 
 }
 
+void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
+{
+    if (!reason.empty())
+        console.error_line("WARNING: " + output_path + " is written in place: " + reason);
+}
+
 ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
     ConvertFlags flags, NameIndex const& index, Console& console)
 {
@@ -35,7 +41,10 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
         console.error_line("Cannot open file " + output_path + " for output.");
         return ConvertResult::Failed;
     }
-    if (output_file.route() == OutputRoute::InPlace)
+    std::string in_place_reason = output_file.take_in_place_reason();
+    if (!in_place_reason.empty())
+        warn_in_place(output_path, in_place_reason, console);
+    else if (output_file.route() == OutputRoute::InPlace)
         console.error_line("WARNING: no temporary file can be made beside " + output_path
             + ", so it is written in place");
 
@@ -60,9 +69,11 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     }
     if (output.close() != WriteResult::Written
         || output_file.commit() != OutputCommitResult::Committed) {
+        warn_in_place(output_path, output_file.take_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         return ConvertResult::Failed;
     }
+    warn_in_place(output_path, output_file.take_in_place_reason(), console);
 
     if (options.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");

@@ -2,10 +2,16 @@
 #pragma once
 
 // Sets up what the run does on signals: a broken pipe is ignored (a failed
-// console write must not end the run), and an interrupt, termination or
-// hang-up removes the file named by remove_on_interrupt() and then ends the
-// process as that signal would have.
+// console write must not end the run), so is a file grown beyond the size
+// limit (the write fails instead), and an interrupt, termination or hang-up
+// writes the messages held back for standard error, removes the file named
+// by remove_on_interrupt() and then ends the process as that signal would
+// have.
 void install_interrupt_handling();
+
+// From here to the end of the process interrupts wait, and the process ends
+// by its own status: the status then always tells what the output holds.
+void hold_interrupts_until_exit();
 
 // Names the file an interrupt removes; nullptr for none. The text must stay
 // valid until it is replaced. Interrupts are held back while a file is

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/interrupts.h"
 
+#include "textio/console.h"
+
 #include <atomic>
 #include <csignal>
 #include <unistd.h>
@@ -14,6 +16,7 @@ constexpr int interrupt_signals[] = { SIGINT, SIGTERM, SIGHUP };
 
 void on_interrupt(int signal_number)
 {
+    send_held_back_errors();
     if (char const* path = file_to_remove.load())
         unlink(path);
     // The handler was reset on entry, so this ends the process by the signal.
@@ -37,6 +40,7 @@ void install_interrupt_handling()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction handler { };
     handler.sa_handler = on_interrupt;
@@ -49,6 +53,12 @@ void install_interrupt_handling()
             continue;
         sigaction(signal_number, &handler, nullptr);
     }
+}
+
+void hold_interrupts_until_exit()
+{
+    sigset_t set = interrupt_set();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void remove_on_interrupt(char const* path) { file_to_remove.store(path); }

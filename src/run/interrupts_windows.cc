@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/interrupts.h"
 
+#include "textio/console.h"
 #include "textio/windows_path.h"
 
 #include <atomic>
@@ -13,6 +14,8 @@ namespace {
 // InterruptHold keep the handler waiting while a file is created and named.
 std::atomic<char const*> file_to_remove { nullptr };
 SRWLOCK hold_lock = SRWLOCK_INIT;
+// Set once the output may have been replaced: the run ends by itself.
+std::atomic<bool> held_until_exit { false };
 
 BOOL WINAPI on_console_event(DWORD event)
 {
@@ -22,9 +25,19 @@ BOOL WINAPI on_console_event(DWORD event)
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        if (held_until_exit.load()) {
+            // The process ends when the run does, this thread with it.
+            Sleep(INFINITE);
+        }
         AcquireSRWLockExclusive(&hold_lock);
         if (char const* path = file_to_remove.exchange(nullptr))
             DeleteFileW(long_path_form(path).c_str());
+        send_held_back_errors();
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+            // The status the system's own handler gives; the lock stays
+            // taken, so no file is created any more.
+            TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+        }
         ReleaseSRWLockExclusive(&hold_lock);
         break;
     default:
@@ -37,6 +50,8 @@ BOOL WINAPI on_console_event(DWORD event)
 }
 
 void install_interrupt_handling() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+void hold_interrupts_until_exit() { held_until_exit.store(true); }
 
 void remove_on_interrupt(char const* path) { file_to_remove.store(path); }
 

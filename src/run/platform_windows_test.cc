@@ -116,8 +116,9 @@ TEST_F(WindowsFilesTest, SameFileByVolumeAndIndex)
     EXPECT_FALSE(is_same_file(name, path("missing.001")));
 }
 
-// Another program holds the files: the input is still read, and an output
-// it holds without sharing is reported, the file left as it was.
+// Another program holds the files: the input is still read; an output held
+// without write sharing can't be opened, as a plain open can't, and keeps
+// what it held.
 TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
 {
     make_file("points.001", ";U held\r\n");
@@ -132,13 +133,119 @@ TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     OutputFile output;
-    ASSERT_EQ(output.open(path("out.4d")), OutputOpenResult::Opened);
-    ASSERT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
-    EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
+    EXPECT_EQ(output.open(path("out.4d")), OutputOpenResult::CannotOpen);
     CloseHandle(holder);
     EXPECT_EQ(read_file(path("out.4d")), "old\r\n");
     EXPECT_EQ(
         listed(m_directory.path().string()), (std::vector<std::string> { "out.4d", "points.001" }));
+}
+
+// What the output is before the run, and what the run must leave.
+struct TargetRow {
+    char const* name;
+    // Sets out.4d up; gives a handle to close after the run, or none.
+    HANDLE (*prepare)(std::wstring const& target, std::wstring const& directory);
+    OutputOpenResult opened;
+    OutputCommitResult committed;
+    // The list expected at out.4d (through a link: at real.4d).
+    char const* content;
+    DWORD attributes_kept;
+    bool in_place;
+};
+
+HANDLE held_with(std::wstring const& target, DWORD share)
+{
+    return CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+TargetRow const target_rows[] = {
+    { "ReadOnlyAttribute",
+        [](std::wstring const& target, std::wstring const&) {
+            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+            return INVALID_HANDLE_VALUE;
+        },
+        OutputOpenResult::CannotOpen, OutputCommitResult::Failed, "old\r\n",
+        FILE_ATTRIBUTE_READONLY, false },
+    { "HiddenAndSystemAttributes",
+        [](std::wstring const& target, std::wstring const&) {
+            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+            return INVALID_HANDLE_VALUE;
+        },
+        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n",
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false },
+    { "HeldOpenByAnotherProgramThatAllowsDeletion",
+        [](std::wstring const& target, std::wstring const&) {
+            return held_with(target, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        },
+        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, false },
+    { "HeldOpenByAnotherProgramThatAllowsWritingOnly",
+        [](std::wstring const& target, std::wstring const&) {
+            return held_with(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        },
+        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, true },
+    { "HardLink",
+        [](std::wstring const& target, std::wstring const& directory) {
+            CreateHardLinkW((directory + L"\\other.4d").c_str(), target.c_str(), nullptr);
+            return INVALID_HANDLE_VALUE;
+        },
+        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, true },
+};
+
+class WindowsTargetTest : public WindowsFilesTest,
+                          public testing::WithParamInterface<TargetRow> { };
+
+TEST_P(WindowsTargetTest, ReplacedOrWrittenAsAPlainOpenAllows)
+{
+    TargetRow const& row = GetParam();
+    make_file("out.4d", "old\r\n");
+    std::wstring const target = long_path_form(path("out.4d"));
+    HANDLE holder = row.prepare(target, long_path_form(m_directory.path().string()));
+    OutputFile output;
+    OutputOpenResult opened = output.open(path("out.4d"));
+    std::string reason = output.take_in_place_reason();
+    OutputCommitResult committed = OutputCommitResult::Failed;
+    if (opened == OutputOpenResult::Opened) {
+        EXPECT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
+        committed = output.commit();
+        reason += output.take_in_place_reason();
+    }
+    if (holder != INVALID_HANDLE_VALUE)
+        CloseHandle(holder);
+    EXPECT_EQ(opened, row.opened);
+    EXPECT_EQ(committed, row.committed);
+    EXPECT_EQ(!reason.empty(), row.in_place) << reason;
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    EXPECT_EQ(attributes & row.attributes_kept, row.attributes_kept);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(read_file(path("out.4d")), row.content);
+    if (fs::exists(m_directory / "other.4d")) {
+        EXPECT_EQ(read_file(path("other.4d")), row.content);
+    }
+    for (auto const& entry : fs::directory_iterator(m_directory.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".vorlan-"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsTargetTest, testing::ValuesIn(target_rows),
+    [](testing::TestParamInfo<TargetRow> const& info) { return std::string(info.param.name); });
+
+// A symbolic link given as the output stays a link; the file it names gets
+// the list.
+TEST_F(WindowsFilesTest, SymbolicLinkOutputStaysALink)
+{
+    make_file("real.4d", "old\r\n");
+    std::wstring const link = long_path_form(path("link.4d"));
+    // Wine's CreateSymbolicLinkW says yes and makes nothing; the end-to-end
+    // tests show its links, made by the host.
+    if (!CreateSymbolicLinkW(link.c_str(), L"real.4d", 0)
+        || GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no symbolic link can be made here";
+    OutputFile output;
+    ASSERT_EQ(output.open(path("link.4d")), OutputOpenResult::Opened);
+    EXPECT_EQ(output.take_in_place_reason(), "");
+    EXPECT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
+    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(read_file(path("real.4d")), "new\r\n");
 }
 
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textio/console.h"
 
+#include <atomic>
+
 namespace {
 
 // Room for the held-back messages, reserved once: a message never makes the
@@ -11,6 +13,27 @@ constexpr size_t error_room = 64 * 1024;
 // line end is CR LF, the C library writes each LF as CR LF.
 constexpr std::string_view line_end = "\n";
 
+// The standard console's held-back text as a signal handler may read it:
+// where it is, how much of it there is, how much was sent already. The one
+// piece of global state here; a handler can reach nothing else.
+struct HeldBackErrors {
+    std::atomic<char const*> text { nullptr };
+    std::atomic<size_t> size { 0 };
+    std::atomic<size_t> sent { 0 };
+};
+HeldBackErrors held_back;
+
+}
+
+void send_held_back_errors()
+{
+    char const* text = held_back.text.load();
+    size_t size = held_back.size.load();
+    size_t sent = held_back.sent.load();
+    if (text == nullptr || sent >= size)
+        return;
+    write_to_error_stream(text + sent, size - sent);
+    held_back.sent.store(size);
 }
 
 Console Console::standard()
@@ -29,9 +52,13 @@ void Console::send_errors()
 {
     if (m_captured || m_error_text.empty())
         return;
-    std::fwrite(m_error_text.data(), 1, m_error_text.size(), stderr);
+    size_t sent = held_back.sent.load();
+    if (sent < m_error_text.size())
+        std::fwrite(m_error_text.data() + sent, 1, m_error_text.size() - sent, stderr);
+    held_back.sent.store(m_error_text.size());
     std::fflush(stderr);
     m_error_text.clear();
+    publish_errors();
 }
 
 void Console::out(std::string_view text)
@@ -67,6 +94,19 @@ void Console::error(std::string_view text)
         }
     }
     m_error_text.append(text);
+    if (!m_captured)
+        publish_errors();
+}
+
+void Console::publish_errors()
+{
+    // The text never moves (its room is reserved once), so only the counts
+    // change; a handler that runs in between sends the older count.
+    held_back.text.store(m_error_text.data());
+    held_back.size.store(m_error_text.size());
+    // Only once the count is 0: a handler in between finds nothing to send.
+    if (m_error_text.empty())
+        held_back.sent.store(0);
 }
 
 void Console::flush()

@@ -39,6 +39,8 @@ public:
 
 private:
     Console() = default;
+    // Tells send_held_back_errors() what is held back now.
+    void publish_errors();
     void send_errors();
 
     bool m_captured { true };
@@ -46,3 +48,12 @@ private:
     // Standard error's held-back text; in the captured form all of it.
     std::string m_error_text;
 };
+
+// Writes what the standard console holds back for standard error, and only
+// what no one has sent yet. Safe in a signal handler: an interrupt or a
+// write that may wait long calls it so that no message waits with it.
+void send_held_back_errors();
+
+// Writes `size` bytes to standard error as they are, without the C
+// library's stream (platform's unit).
+void write_to_error_stream(char const* text, size_t size);

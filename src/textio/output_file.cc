@@ -15,12 +15,18 @@ uint64_t mixed(uint64_t value)
 }
 
 // The next name to try beside `target`: the target's name, the marker, then
-// six letters drawn from `seed`.
+// six letters drawn from `seed`. A long name gives up its end so that the
+// whole fits the file systems' limit.
 std::string temporary_name(std::string const& target, uint64_t& seed)
 {
     std::string_view letters = temporary_name_letters();
     seed = mixed(seed);
-    std::string name = target + temporary_name_marker;
+    constexpr size_t added = sizeof temporary_name_marker - 1 + 6;
+    size_t name_start = file_name_start(target);
+    std::string name = target.size() - name_start + added > longest_file_name
+        ? target.substr(0, name_start + longest_file_name - added)
+        : target;
+    name += temporary_name_marker;
     for (int position = 0; position < 6; ++position)
         name += letters[(seed >> (position * 8)) % letters.size()];
     return name;
@@ -30,7 +36,7 @@ std::string temporary_name(std::string const& target, uint64_t& seed)
 
 OutputFile::~OutputFile() { abandon(); }
 
-TemporaryResult OutputFile::open_temporary(std::string const& target)
+TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned mode)
 {
     // An interrupt waits until the file made is named for removal.
     InterruptHold hold;
@@ -38,7 +44,7 @@ TemporaryResult OutputFile::open_temporary(std::string const& target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporary_path = temporary_name(target, seed);
         intptr_t handle = closed_handle;
-        CreateAttempt created = create_new_file(m_temporary_path, handle);
+        CreateAttempt created = create_new_file(m_temporary_path, mode, handle);
         if (created == CreateAttempt::NameTaken)
             continue;
         if (created == CreateAttempt::Created) {
@@ -54,31 +60,63 @@ TemporaryResult OutputFile::open_temporary(std::string const& target)
     return TemporaryResult::Failed;
 }
 
+std::string OutputFile::take_in_place_reason()
+{
+    std::string reason;
+    reason.swap(m_in_place_reason);
+    return reason;
+}
+
 OutputCommitResult OutputFile::commit()
 {
     if (!is_open())
         return OutputCommitResult::Failed;
     OutputCommitResult result = close_for_commit();
-    if (m_route != OutputRoute::Temporary)
+    if (m_route != OutputRoute::Temporary) {
+        close_target();
         return result;
+    }
 
-    if (result == OutputCommitResult::Committed)
-        result = rename_over(m_temporary_path, m_target_path);
-    if (result != OutputCommitResult::Committed)
+    // From the rename (or the copy) on, the status must tell what the path
+    // holds: an interrupt waits for the end of the run.
+    hold_interrupts_until_exit();
+    bool renamed = false;
+    if (result == OutputCommitResult::Committed && !m_copy_back) {
+        std::string refusal;
+        RenameResult rename = rename_over(m_temporary_path, m_target_path, refusal);
+        renamed = rename == RenameResult::Renamed;
+        if (rename == RenameResult::Refused) {
+            m_in_place_reason = refusal;
+            m_copy_back = true;
+        } else if (!renamed) {
+            result = OutputCommitResult::Failed;
+        }
+    }
+    if (result == OutputCommitResult::Committed && m_copy_back)
+        result = copy_into_target();
+    close_target();
+    if (!renamed)
         remove_file(m_temporary_path);
     remove_on_interrupt(nullptr);
-    if (result != OutputCommitResult::Committed)
+    if (result != OutputCommitResult::Committed) {
+        if (m_created_target && !renamed)
+            remove_file(m_target_path);
         return result;
-    return make_rename_durable(m_target_path);
+    }
+    return renamed ? make_rename_durable(m_target_path) : result;
 }
 
 void OutputFile::abandon()
 {
-    if (!is_open())
-        return;
-    close_dropping();
-    if (m_route == OutputRoute::Temporary) {
-        remove_file(m_temporary_path);
-        remove_on_interrupt(nullptr);
+    if (is_open()) {
+        close_dropping();
+        if (m_route == OutputRoute::Temporary) {
+            remove_file(m_temporary_path);
+            remove_on_interrupt(nullptr);
+        }
+        if (m_created_target)
+            remove_file(m_target_path);
     }
+    close_target();
+    m_created_target = false;
 }

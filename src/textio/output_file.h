@@ -11,7 +11,7 @@ enum class OutputRoute {
     // A new file beside the target, renamed over it once complete.
     Temporary,
     // The target itself, emptied and written (no temporary file could be
-    // made beside it).
+    // made beside it, or the file it reaches can't be told by its name).
     InPlace,
     // Not a regular file (a device, a pipe): written straight to it.
     Direct,
@@ -50,6 +50,11 @@ public:
     // The file being written on the temporary route; empty otherwise.
     std::string const& temporary_path() const { return m_temporary_path; }
 
+    // Why the list goes into the existing file instead of replacing it, once
+    // after open() and once after commit() (a rename the file system refuses);
+    // empty when there is nothing new to say. Reading it clears it.
+    std::string take_in_place_reason();
+
     // Writes all of `data`.
     OutputWriteResult write(std::span<char const> data);
 
@@ -63,16 +68,34 @@ public:
 private:
     static constexpr intptr_t closed_handle = -1;
 
-    // Creates the temporary file beside `target` and names it for removal
-    // on an interrupt.
-    TemporaryResult open_temporary(std::string const& target);
+    // Creates the temporary file beside `target`, with no permission beyond
+    // `mode` where the platform has modes, and names it for removal on an
+    // interrupt.
+    TemporaryResult open_temporary(std::string const& target, unsigned mode);
     // Defined by the platform's unit; both close the handle. This one syncs
     // the file first unless it is written straight to.
     OutputCommitResult close_for_commit();
     void close_dropping();
+    // Writes the finished temporary file into the target in place, syncs and
+    // closes the target (platform's unit).
+    OutputCommitResult copy_into_target();
+    void close_target();
+    // Platform steps of open().
+    OutputOpenResult open_new(std::string const& path);
+    OutputOpenResult write_into_target();
 
     // A descriptor or a handle, whichever the platform uses.
     intptr_t m_handle { closed_handle };
+    // The existing target, opened for writing before anything else is done,
+    // kept for writing it in place; closed when the list is written straight
+    // into it (then it is m_handle) or there was none.
+    intptr_t m_target_handle { closed_handle };
+    // The temporary file is written into the target at commit, not renamed.
+    bool m_copy_back { false };
+    // The target was made by this run (through a link that led nowhere): it
+    // goes again when the list is not committed.
+    bool m_created_target { false };
+    std::string m_in_place_reason;
     OutputOpenResult m_open_result { OutputOpenResult::CannotOpen };
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
@@ -87,3 +110,7 @@ private:
 // of six random letters and digits: "points.4d" is written as
 // "points.4d.vorlan-XXXXXX".
 inline constexpr char temporary_name_marker[] = ".vorlan-";
+
+// The longest file name (without its folder) the file systems take; a
+// temporary name is shortened to fit it.
+inline constexpr size_t longest_file_name = 255;

@@ -14,7 +14,10 @@ enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 // Creates a file at `path` that no one else has; NameTaken when a file of
 // that name is there already, NotAllowed when the folder lets no new file
 // be made.
-CreateAttempt create_new_file(std::string const& path, intptr_t& handle);
+CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& handle);
+
+// Where the last part of `path`, the file's own name, begins.
+size_t file_name_start(std::string const& path);
 
 // A seed for temporary names that differs from run to run.
 uint64_t temporary_name_seed();
@@ -22,8 +25,12 @@ uint64_t temporary_name_seed();
 // The characters a temporary name is made of.
 std::string_view temporary_name_letters();
 
-// Puts the file at `from` in place of `to`.
-OutputCommitResult rename_over(std::string const& from, std::string const& to);
+enum class RenameResult { Renamed, Refused, Failed };
+
+// Puts the file at `from` in place of `to`. Refused: the file system lets no
+// file be renamed over `to` (a mount point, another device, a sticky folder,
+// a file held open), though it may be written; `reason` then says why.
+RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason);
 
 // Makes a rename over `target` last across a crash.
 OutputCommitResult make_rename_durable(std::string const& target);

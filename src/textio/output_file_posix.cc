@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "textio/output_file.h"
 
+#include "textio/console.h"
 #include "textio/early_sync_posix.h"
 #include "textio/output_file_platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,7 +60,111 @@ LinkTarget final_target(std::string path)
 
 int open_plainly(std::string const& path)
 {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+bool same_file(struct stat const& one, struct stat const& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The path of the file `descriptor` has open, as reached from `path`: the
+// path itself, or through links the one the kernel followed them to. Empty
+// when no path names that file.
+std::string path_of_opened(std::string const& path, int descriptor, struct stat const& opened)
+{
+    struct stat named { };
+    if (lstat(path.c_str(), &named) == 0 && same_file(named, opened))
+        return path;
+    std::string followed(4096, '\0');
+    std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    ssize_t length = readlink(link.c_str(), followed.data(), followed.size());
+    if (length <= 0 || static_cast<size_t>(length) >= followed.size())
+        return {};
+    followed.resize(static_cast<size_t>(length));
+    if (lstat(followed.c_str(), &named) != 0 || !same_file(named, opened))
+        return {};
+    return followed;
+}
+
+// The names of the extended attributes of `descriptor`'s file; false when
+// they cannot be listed (none, where the file system has none).
+bool attribute_names(int descriptor, std::vector<std::string>& names)
+{
+    names.clear();
+    ssize_t size = flistxattr(descriptor, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::string list(static_cast<size_t>(size), '\0');
+    size = flistxattr(descriptor, list.data(), list.size());
+    if (size < 0)
+        return false;
+    list.resize(static_cast<size_t>(size));
+    for (size_t start = 0; start < list.size();) {
+        size_t end = list.find('\0', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+// Gives `to` the extended attributes of `from`, and only those. The access
+// ACL is one of them, so the group bits (its mask) come with it.
+bool copy_attributes(int from, int to)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> present;
+    if (!attribute_names(from, names) || !attribute_names(to, present))
+        return false;
+    for (std::string const& name : present) {
+        if (std::find(names.begin(), names.end(), name) == names.end()
+            && fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    std::string value;
+    for (std::string const& name : names) {
+        ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        size = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (size < 0
+            || fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Makes the new file at `temporary` look as `existing` does: owner, group,
+// extended attributes (the ACL among them) and mode. Says why not, when
+// anything cannot be kept.
+std::string give_the_look_of(int temporary, int target, struct stat const& existing)
+{
+    // Owner first: a change of owner may clear the set-id bits.
+    if (fchown(temporary, existing.st_uid, existing.st_gid) != 0)
+        return "its owner and group cannot be given to a new file";
+    if (!copy_attributes(target, temporary))
+        return "its extended attributes cannot be copied to a new file";
+    if (fchmod(temporary, existing.st_mode & 07777) != 0)
+        return "its mode cannot be given to a new file";
+    return {};
+}
+
+bool write_all(int descriptor, char const* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
 }
 
 }
@@ -73,10 +182,16 @@ std::string_view temporary_name_letters()
     return "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 }
 
-CreateAttempt create_new_file(std::string const& path, intptr_t& handle)
+size_t file_name_start(std::string const& path)
 {
-    // The mode a plain create gives.
-    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& handle)
+{
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        static_cast<mode_t>(mode));
     if (descriptor != -1) {
         handle = descriptor;
         return CreateAttempt::Created;
@@ -93,36 +208,100 @@ OutputOpenResult OutputFile::open(std::string const& path)
     abandon();
     m_target_path = path;
     m_temporary_path.clear();
-    struct stat existing { };
-    bool exists = stat(path.c_str(), &existing) == 0;
+    m_in_place_reason.clear();
+    m_copy_back = false;
+    m_route = OutputRoute::Temporary;
+    m_open_result = OutputOpenResult::CannotOpen;
+    if (path.empty())
+        return m_open_result;
 
-    LinkTarget link_target = final_target(path);
-    int descriptor = -1;
-    if (exists && (!S_ISREG(existing.st_mode) || link_target.through_descriptor)) {
-        m_route = OutputRoute::Direct;
-        descriptor = open_plainly(path);
-    } else {
-        std::string const& target = link_target.path;
-        TemporaryResult created = open_temporary(target);
-        if (created == TemporaryResult::Created) {
-            descriptor = descriptor_of(m_handle);
-            m_route = OutputRoute::Temporary;
-            m_target_path = target;
-            if (exists) {
-                // Owner first: a change of owner may clear the set-id bits.
-                if (fchown(descriptor, existing.st_uid, existing.st_gid) != 0)
-                    (void)!fchown(descriptor, static_cast<uid_t>(-1), existing.st_gid);
-                fchmod(descriptor, existing.st_mode & 07777);
-            }
-        } else if (created == TemporaryResult::NotAllowed) {
-            m_route = OutputRoute::InPlace;
-            descriptor = open_plainly(path);
-        }
+    // Opened as a plain open would, links followed by the kernel with its own
+    // checks, but not emptied: whether the list may go there is the kernel's
+    // to say, and the descriptor tells which file it is.
+    int target = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat link_status { };
+    if (target == -1 && errno == ENOENT && lstat(path.c_str(), &link_status) == 0
+        && S_ISLNK(link_status.st_mode)) {
+        // A link that leads nowhere: a plain open makes the file it names.
+        target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        m_created_target = target != -1;
     }
-    m_handle = descriptor == -1 ? closed_handle : intptr_t { descriptor };
-    if (descriptor != -1 && m_route != OutputRoute::Direct)
-        m_early_sync = follow_writes(descriptor);
-    m_open_result = descriptor == -1 ? OutputOpenResult::CannotOpen : OutputOpenResult::Opened;
+    if (target == -1)
+        return errno == ENOENT ? open_new(path) : m_open_result;
+    m_target_handle = target;
+
+    struct stat existing { };
+    if (fstat(target, &existing) != 0) {
+        abandon();
+        return m_open_result;
+    }
+    if (!S_ISREG(existing.st_mode) || final_target(path).through_descriptor) {
+        // Emptied, as a plain open empties it; no device or pipe is.
+        if (S_ISREG(existing.st_mode))
+            (void)!ftruncate(target, 0);
+        m_route = OutputRoute::Direct;
+        return write_into_target();
+    }
+    std::string replaced = path_of_opened(path, target, existing);
+    if (replaced.empty()) {
+        m_created_target = false;
+        m_in_place_reason = "no path names the file it leads to";
+        (void)!ftruncate(target, 0);
+        m_route = OutputRoute::InPlace;
+        return write_into_target();
+    }
+    m_target_path = replaced;
+
+    // No one may read the new file before it has the old one's permissions.
+    TemporaryResult created = open_temporary(replaced, existing.st_mode & 0600);
+    if (created == TemporaryResult::NotAllowed) {
+        if (ftruncate(target, 0) != 0) {
+            abandon();
+            return m_open_result;
+        }
+        m_route = OutputRoute::InPlace;
+        return write_into_target();
+    }
+    if (created != TemporaryResult::Created) {
+        abandon();
+        return m_open_result;
+    }
+    if (existing.st_nlink > 1)
+        m_in_place_reason = "it has other names (hard links), which would keep the old list";
+    else
+        m_in_place_reason = give_the_look_of(descriptor_of(m_handle), target, existing);
+    m_copy_back = !m_in_place_reason.empty();
+    m_early_sync = follow_writes(descriptor_of(m_handle));
+    m_open_result = OutputOpenResult::Opened;
+    return m_open_result;
+}
+
+// No file at the path: the new list is made beside it and renamed there, as
+// a new file that a plain open would make.
+OutputOpenResult OutputFile::open_new(std::string const& path)
+{
+    TemporaryResult created = open_temporary(path, 0666);
+    if (created == TemporaryResult::NotAllowed) {
+        int descriptor = open_plainly(path);
+        if (descriptor == -1)
+            return m_open_result;
+        m_route = OutputRoute::InPlace;
+        m_handle = descriptor;
+    } else if (created != TemporaryResult::Created) {
+        return m_open_result;
+    }
+    m_early_sync = follow_writes(descriptor_of(m_handle));
+    m_open_result = OutputOpenResult::Opened;
+    return m_open_result;
+}
+
+OutputOpenResult OutputFile::write_into_target()
+{
+    m_handle = m_target_handle;
+    m_target_handle = closed_handle;
+    if (m_route != OutputRoute::Direct)
+        m_early_sync = follow_writes(descriptor_of(m_handle));
+    m_open_result = OutputOpenResult::Opened;
     return m_open_result;
 }
 
@@ -130,6 +309,9 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
         return OutputWriteResult::Failed;
+    // A pipe or a device may keep the write waiting as long as it likes.
+    if (m_route == OutputRoute::Direct)
+        send_held_back_errors();
     while (!data.empty()) {
         ssize_t written = ::write(descriptor_of(m_handle), data.data(), data.size());
         if (written < 0 && errno == EINTR)
@@ -162,10 +344,50 @@ void OutputFile::close_dropping()
     m_handle = closed_handle;
 }
 
-OutputCommitResult rename_over(std::string const& from, std::string const& to)
+OutputCommitResult OutputFile::copy_into_target()
 {
-    return rename(from.c_str(), to.c_str()) == 0 ? OutputCommitResult::Committed
-                                                 : OutputCommitResult::Failed;
+    if (m_target_handle == closed_handle)
+        return OutputCommitResult::Failed;
+    int target = descriptor_of(m_target_handle);
+    int source = ::open(m_temporary_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source == -1)
+        return OutputCommitResult::Failed;
+    bool copied = ftruncate(target, 0) == 0 && lseek(target, 0, SEEK_SET) == 0;
+    std::vector<char> block(256 * 1024);
+    while (copied) {
+        ssize_t got = read(source, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = write_all(target, block.data(), static_cast<size_t>(got));
+    }
+    close(source);
+    copied = copied && fsync(target) == 0;
+    m_target_handle = closed_handle;
+    copied = close(target) == 0 && copied;
+    return copied ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+}
+
+void OutputFile::close_target()
+{
+    if (m_target_handle == closed_handle)
+        return;
+    close(descriptor_of(m_target_handle));
+    m_target_handle = closed_handle;
+}
+
+RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason)
+{
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return RenameResult::Renamed;
+    int error = errno;
+    if (error != EBUSY && error != EXDEV && error != EPERM && error != EACCES)
+        return RenameResult::Failed;
+    reason = std::string("no file can be renamed over it (") + std::strerror(error) + ")";
+    return RenameResult::Refused;
 }
 
 // The rename is only safe once the directory that holds it is on disk.
@@ -174,8 +396,11 @@ OutputCommitResult make_rename_durable(std::string const& target)
     std::string directory = directory_of(target);
     int descriptor
         = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not read (a drop box) can't be
+    // synced by us; the rename stands all the same.
     if (descriptor == -1)
-        return OutputCommitResult::Failed;
+        return errno == EACCES || errno == EPERM ? OutputCommitResult::Committed
+                                                 : OutputCommitResult::Failed;
     // Some file systems cannot sync a directory and say so with EINVAL.
     bool synced = fsync(descriptor) == 0 || errno == EINVAL;
     bool closed = close(descriptor) == 0;

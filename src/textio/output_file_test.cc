@@ -126,4 +126,37 @@ TEST_F(OutputFileTest, NoRouteIntoAMissingDirectoryOrOntoADirectory)
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
 
+// Every valid name, up to the file systems' 255 characters, keeps the
+// temporary route: the part taken from the target's name gives way.
+TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
+{
+    for (size_t length : { size_t { 240 }, size_t { 241 }, size_t { 250 }, size_t { 255 } }) {
+        SCOPED_TRACE(length);
+        std::string const name = std::string(length - 3, 'n') + ".4d";
+        std::string const path = (m_directory / name).string();
+        write_file(path, "old list\r\n");
+        OutputFile output;
+        ASSERT_EQ(output.open(path), OutputOpenResult::Opened);
+        EXPECT_EQ(output.route(), OutputRoute::Temporary);
+        std::string const temporary = fs::path(output.temporary_path()).filename().string();
+        EXPECT_LE(temporary.size(), longest_file_name);
+        EXPECT_TRUE(temporary.starts_with(name.substr(0, 200)));
+        EXPECT_EQ(output.write(text("new list\r\n")), OutputWriteResult::Written);
+        EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+        EXPECT_EQ(output.take_in_place_reason(), "");
+        EXPECT_EQ(read_file(path), "new list\r\n");
+        fs::remove(path);
+    }
+    EXPECT_EQ(others(), std::vector<std::string> {});
+}
+
+// An empty name is no file at all: nothing is opened and nothing is made.
+TEST_F(OutputFileTest, EmptyNameCannotBeOpened)
+{
+    OutputFile output;
+    EXPECT_EQ(output.open(""), OutputOpenResult::CannotOpen);
+    EXPECT_EQ(output.temporary_path(), "");
+    EXPECT_EQ(others(), std::vector<std::string> {});
+}
+
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "textio/output_file.h"
 
+#include "textio/console.h"
 #include "textio/output_file_platform.h"
 #include "textio/windows_path.h"
 
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -18,23 +20,60 @@ HANDLE create(std::wstring const& path, DWORD disposition)
         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A folder, or a device or pipe, where a file would be renamed over it.
-bool exists_but_is_no_disk_file(std::wstring const& path)
+// The existing file for writing, as a plain open would open it, without
+// emptying it. Shared in every way: it only holds the file until the list is
+// done, and must keep no one out, another run's replacement included.
+HANDLE open_existing(std::wstring const& path)
 {
-    if (path.empty())
-        return false;
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring widened(std::string_view text)
+{
+    if (text.empty() || text.size() > 32767)
+        return {};
+    int size = static_cast<int>(text.size());
+    std::wstring wide(text.size(), L'\0');
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
+    wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return wide;
+}
+
+// Whether the last parts of two paths, the files' own names, are the same
+// name in any case.
+bool same_name(std::string const& one, std::string const& other)
+{
+    std::wstring first = widened(std::string_view(one).substr(file_name_start(one)));
+    std::wstring second = widened(std::string_view(other).substr(file_name_start(other)));
+    return !first.empty() && first.size() == second.size()
+        && CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+               static_cast<int>(second.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
+bool is_link(std::wstring const& path)
+{
     DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return true;
-    HANDLE handle = CreateFileW(path.c_str(), 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
-    CloseHandle(handle);
-    return !disk;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The path of the file `handle` has open, as the program holds paths; empty
+// when the code page can't spell it.
+std::string final_path(HANDLE handle)
+{
+    std::wstring path(32768, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        path = L"\\\\" + path.substr(8);
+    else if (path.starts_with(L"\\\\?\\"))
+        path = path.substr(4);
+    return narrow_name(path);
 }
 
 }
@@ -50,7 +89,13 @@ uint64_t temporary_name_seed()
 // Names differ in case alone on no Windows file system.
 std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
 
-CreateAttempt create_new_file(std::string const& path, intptr_t& handle)
+size_t file_name_start(std::string const& path)
+{
+    size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+CreateAttempt create_new_file(std::string const& path, unsigned, intptr_t& handle)
 {
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
@@ -71,26 +116,106 @@ OutputOpenResult OutputFile::open(std::string const& path)
     abandon();
     m_target_path = path;
     m_temporary_path.clear();
+    m_in_place_reason.clear();
+    m_copy_back = false;
+    m_route = OutputRoute::Temporary;
+    m_open_result = OutputOpenResult::CannotOpen;
     std::wstring target = long_path_form(path);
+    if (target.empty())
+        return m_open_result;
 
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    if (target.starts_with(L"\\\\.\\") || exists_but_is_no_disk_file(target)) {
-        // A device such as NUL is written straight to; a folder can't be.
+    if (target.starts_with(L"\\\\.\\")) {
+        // A device such as NUL is written straight to.
+        HANDLE device = create(target, OPEN_EXISTING);
+        if (device == INVALID_HANDLE_VALUE)
+            return m_open_result;
         m_route = OutputRoute::Direct;
-        handle = create(target, OPEN_EXISTING);
-    } else if (!target.empty()) {
-        TemporaryResult created = open_temporary(path);
-        if (created == TemporaryResult::Created) {
-            handle = handle_of(m_handle);
-            m_route = OutputRoute::Temporary;
-        } else if (created == TemporaryResult::NotAllowed) {
+        m_handle = reinterpret_cast<intptr_t>(device);
+        m_open_result = OutputOpenResult::Opened;
+        return m_open_result;
+    }
+    // Opened as a plain open would, through links, but not emptied: a
+    // read-only file, a folder or a file held without sharing says no here.
+    HANDLE existing = open_existing(target);
+    if (existing == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return m_open_result;
+        TemporaryResult created = open_temporary(path, 0);
+        if (created == TemporaryResult::NotAllowed) {
+            HANDLE made = create(target, CREATE_ALWAYS);
+            if (made == INVALID_HANDLE_VALUE)
+                return m_open_result;
             m_route = OutputRoute::InPlace;
-            handle = create(target, CREATE_ALWAYS);
+            m_handle = reinterpret_cast<intptr_t>(made);
+        } else if (created != TemporaryResult::Created) {
+            return m_open_result;
+        }
+        m_open_result = OutputOpenResult::Opened;
+        return m_open_result;
+    }
+    m_target_handle = reinterpret_cast<intptr_t>(existing);
+
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (GetFileType(existing) != FILE_TYPE_DISK
+        || !GetFileInformationByHandle(existing, &information)) {
+        m_route = OutputRoute::Direct;
+        return write_into_target();
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        // What Windows refuses to anyone; an administrator (or root under
+        // wine) would be let through.
+        abandon();
+        return m_open_result;
+    }
+    std::string replaced = path;
+    std::string followed = final_path(existing);
+    if (is_link(target) || (!followed.empty() && !same_name(followed, path))) {
+        // Reached through a link: the file it leads to is replaced and the
+        // link stays. The path the system gives must name that same file.
+        replaced = followed;
+        auto named = replaced.empty() ? std::nullopt : file_information(long_path_form(replaced));
+        if (!named || is_link(long_path_form(replaced))
+            || named->dwVolumeSerialNumber != information.dwVolumeSerialNumber
+            || named->nFileIndexHigh != information.nFileIndexHigh
+            || named->nFileIndexLow != information.nFileIndexLow) {
+            m_in_place_reason = "no path names the file it leads to";
+            m_route = OutputRoute::InPlace;
+            SetEndOfFile(existing);
+            return write_into_target();
         }
     }
-    m_handle = handle == INVALID_HANDLE_VALUE ? closed_handle : reinterpret_cast<intptr_t>(handle);
-    m_open_result
-        = handle == INVALID_HANDLE_VALUE ? OutputOpenResult::CannotOpen : OutputOpenResult::Opened;
+    m_target_path = replaced;
+    TemporaryResult created = open_temporary(replaced, 0);
+    if (created == TemporaryResult::NotAllowed) {
+        if (!SetEndOfFile(existing)) {
+            abandon();
+            return m_open_result;
+        }
+        m_route = OutputRoute::InPlace;
+        return write_into_target();
+    }
+    if (created != TemporaryResult::Created) {
+        abandon();
+        return m_open_result;
+    }
+    if (information.nNumberOfLinks > 1) {
+        m_in_place_reason = "it has other names (hard links), which would keep the old list";
+        m_copy_back = true;
+    } else {
+        // The replacement opens the file itself; this handle would only be
+        // in its way.
+        close_target();
+    }
+    m_open_result = OutputOpenResult::Opened;
+    return m_open_result;
+}
+
+OutputOpenResult OutputFile::write_into_target()
+{
+    m_handle = m_target_handle;
+    m_target_handle = closed_handle;
+    m_open_result = OutputOpenResult::Opened;
     return m_open_result;
 }
 
@@ -98,6 +223,9 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
         return OutputWriteResult::Failed;
+    // A pipe or a device may keep the write waiting as long as it likes.
+    if (m_route == OutputRoute::Direct)
+        send_held_back_errors();
     while (!data.empty()) {
         DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
         DWORD written = 0;
@@ -123,12 +251,83 @@ void OutputFile::close_dropping()
     m_handle = closed_handle;
 }
 
-OutputCommitResult rename_over(std::string const& from, std::string const& to)
+RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason)
 {
-    // The write-through flag returns only once the rename is on disk.
-    bool moved = MoveFileExW(long_path_form(from).c_str(), long_path_form(to).c_str(),
-        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    return moved ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    std::wstring replacement = long_path_form(from);
+    std::wstring replaced = long_path_form(to);
+    // Another program's short look at the file (a virus scanner, an index,
+    // another run's check) passes; a file held for longer is written in place.
+    DWORD attributes = GetFileAttributesW(replaced.c_str());
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        // Keeps the old file's ACL, its other streams and its attributes;
+        // these are set again where the system's replacement drops them.
+        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES
+                && GetFileAttributesW(replaced.c_str()) != attributes)
+                SetFileAttributesW(replaced.c_str(), attributes);
+            return RenameResult::Renamed;
+        }
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            // Nothing to replace (any more): the new file is only moved there.
+            // The write-through flag returns only once the move is on disk.
+            bool moved = MoveFileExW(replacement.c_str(), replaced.c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            return moved ? RenameResult::Renamed : RenameResult::Failed;
+        }
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED
+            && error != ERROR_UNABLE_TO_REMOVE_REPLACED
+            && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            return RenameResult::Failed;
+        Sleep(25);
+    }
+    reason = "another program holds it open, so no file can be put in its place";
+    return RenameResult::Refused;
+}
+
+OutputCommitResult OutputFile::copy_into_target()
+{
+    if (m_target_handle == closed_handle) {
+        HANDLE reopened = open_existing(long_path_form(m_target_path));
+        if (reopened == INVALID_HANDLE_VALUE)
+            return OutputCommitResult::Failed;
+        m_target_handle = reinterpret_cast<intptr_t>(reopened);
+    }
+    HANDLE target = handle_of(m_target_handle);
+    HANDLE source = CreateFileW(long_path_form(m_temporary_path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (source == INVALID_HANDLE_VALUE)
+        return OutputCommitResult::Failed;
+    LARGE_INTEGER start {};
+    bool copied = SetFilePointerEx(target, start, nullptr, FILE_BEGIN) && SetEndOfFile(target);
+    std::vector<char> block(256 * 1024);
+    while (copied) {
+        DWORD got = 0;
+        if (!ReadFile(source, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
+            copied = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        for (DWORD done = 0; copied && done < got; done += written)
+            copied = WriteFile(target, block.data() + done, got - done, &written, nullptr)
+                && written > 0;
+    }
+    CloseHandle(source);
+    copied = copied && FlushFileBuffers(target);
+    m_target_handle = closed_handle;
+    copied = CloseHandle(target) && copied;
+    return copied ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+}
+
+void OutputFile::close_target()
+{
+    if (m_target_handle == closed_handle)
+        return;
+    CloseHandle(handle_of(m_target_handle));
+    m_target_handle = closed_handle;
 }
 
 OutputCommitResult make_rename_durable(std::string const&) { return OutputCommitResult::Committed; }

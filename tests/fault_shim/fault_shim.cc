@@ -4,14 +4,18 @@
 //   VORLAN_FAULT_CALL   fread, write, fsync, fdatasync, sync_file_range,
 //                       close or rename
 //   VORLAN_FAULT_AT     N, counted from 1 over calls of that operation
-//   VORLAN_FAULT_MODE   "fail" (the default) or "stall"
+//   VORLAN_FAULT_MODE   "fail" (the default), "stall", or "delay" (the call
+//                       waits half a second, then is made as usual)
 //   VORLAN_FAULT_MARK   a file created when the fault strikes
 //   VORLAN_FAULT_ERROR  "EINVAL" to fail with that in place of the
 //                       operation's usual error (an I/O error for the syncs)
+//   VORLAN_CREATE_LOG   a file that gets a line "<octal mode> <path>" for each
+//                       open that may create a file (independent of the above)
 // Standard output and error are written through the C library's own calls,
 // which bypass these, so only the program's own file calls are counted.
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,27 @@ template <typename Function> Function next_definition(char const* name)
 }
 
 enum class Verdict { Pass, Fail };
+
+int real_open(char const* path, int flags, mode_t mode)
+{
+    return next_definition<int (*)(char const*, int, ...)>("open")(path, flags, mode);
+}
+
+void log_create(char const* path, int flags, mode_t mode)
+{
+    char const* log = std::getenv("VORLAN_CREATE_LOG");
+    if (!log || !(flags & O_CREAT))
+        return;
+    int descriptor = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+    char line[4200];
+    int length = std::snprintf(line, sizeof line, "%04o %s\n", static_cast<unsigned>(mode), path);
+    if (length > 0 && static_cast<size_t>(length) < sizeof line)
+        next_definition<ssize_t (*)(int, void const*, size_t)>("write")(
+            descriptor, line, static_cast<size_t>(length));
+    next_definition<int (*)(int)>("close")(descriptor);
+}
 
 // Counts this call and says whether it is the one to fail; stalls instead
 // when asked to.
@@ -47,6 +72,10 @@ Verdict count_call(char const* operation, unsigned long& calls)
     if (mode && std::strcmp(mode, "stall") == 0) {
         for (;;)
             pause();
+    }
+    if (mode && std::strcmp(mode, "delay") == 0) {
+        usleep(500000);
+        return Verdict::Pass;
     }
     return Verdict::Fail;
 }
@@ -69,6 +98,32 @@ unsigned long rename_calls = 0;
 }
 
 extern "C" {
+
+int open(char const* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    log_create(path, flags, mode);
+    return real_open(path, flags, mode);
+}
+
+int open64(char const* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    log_create(path, flags, mode);
+    return real_open(path, flags, mode);
+}
 
 size_t fread(void* destination, size_t size, size_t count, FILE* stream)
 {

@@ -105,6 +105,12 @@ if [ "$(id -u)" -ne 0 ]; then
     run 0 -I:points.001 -O:out.4d
     cd .. && chmod u+w locked
 fi
+# A list with a second name is written into in place; an empty name opens
+# nothing.
+: >linked.4d && ln linked.4d second.4d
+run 0 -I:points.001 -O:linked.4d
+rm -f linked.4d second.4d
+run 1 -I:points.001 -O:
 # --version with a standard output that takes nothing.
 if [ -w /dev/full ]; then
     runs=$((runs + 1))
