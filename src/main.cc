@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     try {
         std::vector<std::string> arguments(argv, argv + argc);
         Console console = Console::standard();
-        status = run(arguments, console) == RunResult::Finished ? 0 : 1;
+        RunResult result = run(arguments, console);
+        status = result == RunResult::Finished ? 0 : result == RunResult::WouldDropEntries ? 2 : 1;
     } catch (std::bad_alloc const&) {
         std::fputs("ABORT: Not enough heap space.\n", stderr);
     }

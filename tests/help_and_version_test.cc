@@ -21,6 +21,7 @@ std::string usage_text()
     std::string const readme
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
+           "              [--check] [--verify] [--header]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -33,6 +34,10 @@ std::string usage_text()
            "  -C          copy the boss's phone, speed and flags to points with its phone\n"
            "  -U          mark points with the boss's phone as -Unpublished-\n"
            "  -P          put each point's sysop name in place of its address\n"
+           "  --check     do the whole run but write no list; exit status 2 when the\n"
+           "              list would hold entries of kind E\n"
+           "  --verify    check the CRC that the first line of each input list states\n"
+           "  --header    begin the list with a dated first line that holds its CRC\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -112,6 +112,61 @@ TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)
     EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
 }
 
+// The first line's CRC is only known at the end: a pipe gets the list once
+// it is known, a file written in place has it patched in.
+TEST_F(OutputPaths, DatedFirstLineOnEveryRoute)
+{
+    auto split = [](std::string const& list) {
+        size_t end = list.find("\r\n");
+        return std::pair { list.substr(0, end), list.substr(end + 2) };
+    };
+    Launch launch;
+    launch.arguments = { "-I:points.001", "-O:pipe.4d", "--header" };
+    ASSERT_EQ(mkfifo((work() / "pipe.4d").c_str(), 0644), 0);
+    std::string through_pipe;
+    std::thread reader([&] { through_pipe = read_file(work() / "pipe.4d"); });
+    ChildResult result = run_in(work(), launch);
+    reader.join();
+    EXPECT_EQ(result.status, 0) << result.error;
+    auto [pipe_header, pipe_list] = split(through_pipe);
+    EXPECT_EQ(pipe_list, new_list);
+    EXPECT_TRUE(pipe_header.starts_with(";A 4d Pointlist for ")) << pipe_header;
+
+    // In place: the directory lets no temporary file be made.
+    write_file(work() / "out.4d", old_list);
+    fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
+    if (getuid() == 0) {
+        fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
+        fs::permissions(work(), static_cast<fs::perms>(0755));
+        launch.as_nobody = true;
+    } else {
+        fs::permissions(work(), static_cast<fs::perms>(0555));
+    }
+    launch.arguments = { "-I:points.001", "-O:out.4d", "--header" };
+    result = run_in(work(), launch);
+    fs::permissions(work(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(result.status, 0) << result.error;
+    auto [file_header, file_list] = split(read_file(work() / "out.4d"));
+    EXPECT_EQ(file_header, pipe_header);
+    EXPECT_EQ(file_list, new_list);
+
+    // A file with a second name gets the finished list copied into it.
+    write_file(work() / "linked.4d", old_list);
+    fs::create_hard_link(work() / "linked.4d", work() / "other.4d");
+    launch = {};
+    launch.arguments = { "-I:points.001", "-O:linked.4d", "--header" };
+    result = run_in(work(), launch);
+    EXPECT_EQ(result.status, 0) << result.error;
+    auto [linked_header, linked_list] = split(read_file(work() / "other.4d"));
+    EXPECT_EQ(linked_header, pipe_header);
+    EXPECT_EQ(linked_list, new_list);
+
+    launch.arguments = { "-I:points.001", "-O:/dev/full", "--header" };
+    result = run_in(work(), launch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, zone_warning + "ERROR: Cannot write file /dev/full.\n");
+}
+
 // /dev/stdout leads through /proc to whatever file the console was sent to:
 // that file is written to, never replaced by a renamed one.
 TEST_F(OutputPaths, StandardOutputAsTheOutputIsWrittenStraight)
@@ -225,6 +280,16 @@ TEST_F(OutputPaths, ReadErrorsAreNotTheEndOfTheList)
         "ERROR: not enough memory for nodelist processing\n");
     EXPECT_EQ(read_file(work() / "out.4d"), old_list);
     EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
+
+    // The CRC check reads the whole nodelist: it stops the run there.
+    result = run_in(work(), { { "-I:points.*", "-N:mem.*", "-O:out.4d", "--verify" } });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+        input_echo + "points.001\nOutput....: out.4d\nNodelist..: mem.001\nRegion....: 24\n\n");
+    EXPECT_EQ(result.error,
+        "WARNING: points.001 states no CRC, not checked\n"
+        "ERROR: Cannot read file mem.001: Input/output error\n");
+    EXPECT_EQ(read_file(work() / "out.4d"), old_list);
 }
 
 TEST_F(OutputPaths, FullFileSystemKeepsTheOldList)

@@ -33,6 +33,7 @@ struct Pass {
     Console& console;
     BossState boss {};
     PointOptionState options {};
+    uint64_t error_entries { 0 };
 };
 
 // A boss whose Host line was read and accepted.
@@ -48,6 +49,7 @@ std::string_view quote_of(std::string_view line) { return line.substr(0, 30); }
 
 void report_entry(Pass& pass, std::string_view entry_text, std::string_view line)
 {
+    ++pass.error_entries;
     pass.output.write(entry_text);
     pass.output.write(quote_of(line));
     pass.output.write_line("...'");
@@ -233,5 +235,5 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags f
     }
     if (reader.result_so_far() == ReadResult::Read)
         output.write_line(";S End of 4d Pointnet");
-    return { pass.options.differing_points };
+    return { pass.options.differing_points, pass.error_entries };
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
+#include "textio/list_crc.h"
+
 namespace {
 
 void announce_options(PointOptionFlags options, Console& console)
@@ -19,6 +21,33 @@ void announce_options(PointOptionFlags options, Console& console)
     console.flush();
 }
 
+// Where a check run's list goes.
+class DiscardSink final : public ByteSink {
+public:
+    WriteResult write_block(std::string_view) override { return WriteResult::Written; }
+    WriteResult finish() override { return WriteResult::Written; }
+};
+
+// Passes everything on and counts the CRC of what follows the first line.
+class CrcSink final : public ByteSink {
+public:
+    explicit CrcSink(ByteSink& next)
+        : m_next(next)
+    {
+    }
+    WriteResult write_block(std::string_view bytes) override
+    {
+        m_crc.add(bytes);
+        return m_next.write_block(bytes);
+    }
+    WriteResult finish() override { return m_next.finish(); }
+    uint16_t value() const { return m_crc.value(); }
+
+private:
+    ByteSink& m_next;
+    ListCrc m_crc;
+};
+
 }
 
 void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
@@ -28,7 +57,8 @@ void warn_in_place(std::string const& output_path, std::string const& reason, Co
 }
 
 ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
-    ConvertFlags flags, NameIndex const& index, Console& console)
+    ConvertFlags flags, NameIndex const& index, Console& console, ListOutput const& list_output,
+    PassSummary& summary)
 {
     FileSource input(open_for_reading(input_path));
     if (!input.is_open()) {
@@ -37,16 +67,18 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     }
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
-    if (output_file.open(output_path) != OutputOpenResult::Opened) {
-        console.error_line("Cannot open file " + output_path + " for output.");
-        return ConvertResult::Failed;
+    if (!list_output.check_only) {
+        if (output_file.open(output_path) != OutputOpenResult::Opened) {
+            console.error_line("Cannot open file " + output_path + " for output.");
+            return ConvertResult::Failed;
+        }
+        std::string in_place_reason = output_file.take_in_place_reason();
+        if (!in_place_reason.empty())
+            warn_in_place(output_path, in_place_reason, console);
+        else if (output_file.route() == OutputRoute::InPlace)
+            console.error_line("WARNING: no temporary file can be made beside " + output_path
+                + ", so it is written in place");
     }
-    std::string in_place_reason = output_file.take_in_place_reason();
-    if (!in_place_reason.empty())
-        warn_in_place(output_path, in_place_reason, console);
-    else if (output_file.route() == OutputRoute::InPlace)
-        console.error_line("WARNING: no temporary file can be made beside " + output_path
-            + ", so it is written in place");
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
@@ -58,17 +90,44 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     PointOptionFlags options = flags.point_options();
     announce_options(options, console);
 
+    bool with_header = !list_output.header_start.empty() && !list_output.check_only;
+    // A file that can't seek gets its first line ahead of the list, which is
+    // held in memory until that line is known.
+    bool held = with_header && output_file.route() == OutputRoute::Direct;
+    OutputSink file_sink(output_file);
+    DiscardSink discard_sink;
+    TextSink held_sink;
+    ByteSink& target = list_output.check_only ? static_cast<ByteSink&>(discard_sink)
+        : held                                ? static_cast<ByteSink&>(held_sink)
+                                              : static_cast<ByteSink&>(file_sink);
+    CrcSink crc_sink(target);
+    ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : target;
+
     LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
-    OutputSink sink(output_file);
     ListWriter output(sink, output_buffer.span());
-    PassSummary summary = convert_lines(reader, output, flags, index, console);
+    // Its CRC is patched in once the list is written.
+    if (with_header)
+        output.write_line(list_output.header_start + crc_digits(0));
+    summary = convert_lines(reader, output, flags, index, console);
     if (reader.result_so_far() == ReadResult::Failed) {
         output.abandon();
         report_read_error(reader, input_path, console);
         return ConvertResult::Failed;
     }
-    if (output.close() != WriteResult::Written
-        || output_file.commit() != OutputCommitResult::Committed) {
+    bool written = output.close() == WriteResult::Written;
+    if (written && with_header) {
+        std::string line = list_output.header_start + crc_digits(crc_sink.value());
+        if (held) {
+            std::string const& list = held_sink.text();
+            written = output_file.write(line) == OutputWriteResult::Written
+                && output_file.write(std::span(list).subspan(line.size()))
+                    == OutputWriteResult::Written;
+        } else {
+            written = output_file.overwrite_start(line) == OutputWriteResult::Written;
+        }
+    }
+    if (!list_output.check_only
+        && (!written || output_file.commit() != OutputCommitResult::Committed)) {
         warn_in_place(output_path, output_file.take_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         return ConvertResult::Failed;

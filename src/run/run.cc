@@ -4,6 +4,7 @@
 #include "convert/convert.h"
 #include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
+#include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/same_file.h"
 #include "run/usage.h"
@@ -24,8 +25,24 @@ std::optional<std::string> resolve_pattern(std::string_view pattern)
     return directory_prefix(pattern) + *name;
 }
 
+// The long options may stand anywhere; each is one word, spelt out whole.
+bool read_long_option(std::string_view argument, RunSettings& settings)
+{
+    if (argument == "--check")
+        settings.check_only = true;
+    else if (argument == "--verify")
+        settings.verify_crcs = true;
+    else if (argument == "--header")
+        settings.dated_header = true;
+    else
+        return false;
+    return true;
+}
+
 OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
 {
+    if (read_long_option(argument, settings))
+        return OptionResult::Taken;
     char letter = argument.size() > 1 ? argument[1] : '\0';
     if (letter >= 'a' && letter <= 'z')
         letter = static_cast<char>(letter - 'a' + 'A');
@@ -131,12 +148,30 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     }
 
     console.out_line("Input.....: " + settings.input_path);
-    console.out_line("Output....: " + settings.output_path);
-    NameIndex index;
+    console.out_line("Output....: "
+        + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     if (settings.use_nodelist) {
         console.out_line("Nodelist..: " + settings.nodelist_path);
         console.out_line("Region....: " + std::to_string(settings.region));
         console.out_line("");
+    }
+    if (settings.verify_crcs) {
+        // The settings go out ahead of what is said about the lists.
+        console.flush();
+        if (check_crc_of(settings.input_path, console) != CrcCheckResult::Passed
+            || (settings.use_nodelist
+                && check_crc_of(settings.nodelist_path, console) != CrcCheckResult::Passed))
+            return RunResult::Failed;
+    }
+    ListOutput list_output { settings.check_only, {} };
+    if (settings.dated_header) {
+        auto header_start = dated_header_start(settings.input_path, console);
+        if (!header_start)
+            return RunResult::Failed;
+        list_output.header_start = *header_start;
+    }
+    NameIndex index;
+    if (settings.use_nodelist) {
         // The memory message follows every failed scan, whatever its cause.
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
             != ScanResult::Read) {
@@ -148,8 +183,12 @@ RunResult run(std::span<std::string const> arguments, Console& console)
 
     ConvertFlags flags { settings.use_nodelist, settings.copy_boss_flags, settings.mark_unpublished,
         settings.sysop_names };
-    if (convert_pointlist(settings.input_path, settings.output_path, flags, index, console)
+    PassSummary summary;
+    if (convert_pointlist(
+            settings.input_path, settings.output_path, flags, index, console, list_output, summary)
         != ConvertResult::Converted)
         return RunResult::Failed;
+    if (settings.check_only && summary.error_entries > 0)
+        return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }

@@ -20,9 +20,14 @@ struct RunSettings {
     bool mark_unpublished { false };
     bool sysop_names { false };
     int32_t region { 24 };
+    // The long options.
+    bool check_only { false };
+    bool verify_crcs { false };
+    bool dated_header { false };
 };
 
 // The whole run: banner, options, nodelist scan and conversion. `arguments`
-// holds the program name first. Failed after any error message.
-enum class RunResult { Finished, Failed };
+// holds the program name first. Failed after any error message;
+// WouldDropEntries when a check run finds entries the list would drop.
+enum class RunResult { Finished, Failed, WouldDropEntries };
 RunResult run(std::span<std::string const> arguments, Console& console);

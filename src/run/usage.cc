@@ -18,6 +18,7 @@ void write_help(Console& console)
 {
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
+        "              [--check] [--verify] [--header]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -30,6 +31,10 @@ void write_help(Console& console)
         "  -C          copy the boss's phone, speed and flags to points with its phone",
         "  -U          mark points with the boss's phone as -Unpublished-",
         "  -P          put each point's sysop name in place of its address",
+        "  --check     do the whole run but write no list; exit status 2 when the",
+        "              list would hold entries of kind E",
+        "  --verify    check the CRC that the first line of each input list states",
+        "  --header    begin the list with a dated first line that holds its CRC",
         "",
     };
     for (std::string_view line : lines)

@@ -4,6 +4,8 @@
 #include "textio/file_handle.h"
 #include "textio/output_file.h"
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,3 +89,7 @@ private:
 
 // Opens a list file for reading, or gives none.
 FileHandle open_for_reading(std::string const& path);
+
+// The last write of an open file, in whole seconds since 1970-01-01
+// 00:00:00 UTC; none when the system can't tell it.
+std::optional<int64_t> last_write_seconds(std::FILE* file);

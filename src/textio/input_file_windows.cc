@@ -28,3 +28,14 @@ FileHandle open_for_reading(std::string const& path)
         _close(descriptor);
     return FileHandle(file);
 }
+
+std::optional<int64_t> last_write_seconds(std::FILE* file)
+{
+    FILETIME written {};
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, nullptr, nullptr, &written))
+        return std::nullopt;
+    // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
+    uint64_t ticks = (uint64_t { written.dwHighDateTime } << 32) | written.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}

@@ -58,6 +58,11 @@ public:
     // Writes all of `data`.
     OutputWriteResult write(std::span<char const> data);
 
+    // Writes `data` over the first bytes of what was written, before the
+    // commit; the end of the file stays where it is. Fails on the direct
+    // route, whose file may not seek.
+    OutputWriteResult overwrite_start(std::span<char const> data);
+
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed.
     OutputCommitResult commit();

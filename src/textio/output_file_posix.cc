@@ -325,6 +325,23 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
     return OutputWriteResult::Written;
 }
 
+OutputWriteResult OutputFile::overwrite_start(std::span<char const> data)
+{
+    if (!is_open() || m_route == OutputRoute::Direct)
+        return OutputWriteResult::Failed;
+    off_t offset = 0;
+    while (!data.empty()) {
+        ssize_t written = pwrite(descriptor_of(m_handle), data.data(), data.size(), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return OutputWriteResult::Failed;
+        data = data.subspan(static_cast<size_t>(written));
+        offset += written;
+    }
+    return OutputWriteResult::Written;
+}
+
 OutputCommitResult OutputFile::close_for_commit()
 {
     int descriptor = descriptor_of(m_handle);

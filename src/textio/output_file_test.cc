@@ -99,6 +99,23 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
     }
 }
 
+TEST_F(OutputFileTest, TheStartIsOverwrittenBeforeTheCommitAndWritingGoesOnAtTheEnd)
+{
+    write_target("old list\r\n");
+    OutputFile output;
+    EXPECT_EQ(output.overwrite_start(text("x")), OutputWriteResult::Failed);
+    ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+    std::string const middle(3 * 1024 * 1024, 'm');
+    EXPECT_EQ(output.write(text("00000 first line\r\n")), OutputWriteResult::Written);
+    EXPECT_EQ(output.write(text(middle)), OutputWriteResult::Written);
+    EXPECT_EQ(output.overwrite_start(text("12345")), OutputWriteResult::Written);
+    EXPECT_EQ(output.write(text("end\r\n")), OutputWriteResult::Written);
+    EXPECT_EQ(read_target(), "old list\r\n");
+    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_EQ(read_target(), "12345 first line\r\n" + middle + "end\r\n");
+    EXPECT_EQ(output.overwrite_start(text("x")), OutputWriteResult::Failed);
+}
+
 TEST_F(OutputFileTest, TwoOpenFilesForOneTargetDoNotMeet)
 {
     OutputFile first;

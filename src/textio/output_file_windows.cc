@@ -236,6 +236,22 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
     return OutputWriteResult::Written;
 }
 
+OutputWriteResult OutputFile::overwrite_start(std::span<char const> data)
+{
+    if (!is_open() || m_route == OutputRoute::Direct || data.size() > 0x40000000)
+        return OutputWriteResult::Failed;
+    HANDLE handle = handle_of(m_handle);
+    LARGE_INTEGER end {};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER {}, &end, FILE_CURRENT)
+        || !SetFilePointerEx(handle, LARGE_INTEGER {}, nullptr, FILE_BEGIN))
+        return OutputWriteResult::Failed;
+    DWORD written = 0;
+    bool done = WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
+        && written == data.size();
+    done = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && done;
+    return done ? OutputWriteResult::Written : OutputWriteResult::Failed;
+}
+
 OutputCommitResult OutputFile::close_for_commit()
 {
     HANDLE handle = handle_of(m_handle);

@@ -60,6 +60,13 @@ crlf ';A Faulty list' \
 crlf 'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
      ',1,2410/10.1,Harbour_Town,Ben_Kohl,49-40-555010,33600,XA' >same.001
 
+# A first line that states a CRC the list does not have, and one with a day
+# number that is none.
+crlf ';A Test list -- Day number 362 : 00001' \
+     'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' >badcrc.001
+crlf ';A Test list -- Day number 999' \
+     'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' >badday.001
+
 # --- the runs -----------------------------------------------------------------
 # run STATUS ARG...: runs the binary with the arguments, expects STATUS, and
 # keeps what it wrote for the check below.
@@ -95,6 +102,7 @@ if [ -r /proc/self/mem ]; then
     ln -s /proc/self/mem mem.001
     run 1 -I:mem.001 -O:out.4d
     run 1 -I:points.001 -N:mem.001 -O:out.4d
+    run 1 -I:points.001 -N:mem.001 -O:out.4d --verify
     rm mem.001
 fi
 # No temporary file can be made in a directory without write permission
@@ -123,6 +131,10 @@ fi
 run 0 -I:faulty.001 -N:nodelist.001 -C -P -O:out.4d
 run 0 -I:faulty.001 -U -O:out.4d
 run 0 -I:same.001 -U -O:out.4d
+run 2 -I:faulty.001 -N:nodelist.001 -O:out.4d --check
+run 0 --verify -I:points.001 -N:nodelist.001 -O:out.4d
+run 1 -I:badcrc.001 --verify -O:out.4d
+run 0 -I:badday.001 -O:out.4d --header
 
 # --- the check ------------------------------------------------------------------
 perl -e '

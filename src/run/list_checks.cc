@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "run/list_checks.h"
+
+#include "run/list_header.h"
+#include "textio/list_crc.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+CrcCheckResult check_crc_of(std::string const& path, Console& console)
+{
+    ListCrcCheck check = check_list_crc(path);
+    if (check.result == CrcReadResult::CannotOpen)
+        return CrcCheckResult::Passed;
+    if (check.result == CrcReadResult::Failed) {
+        console.error_line(
+            "ERROR: Cannot read file " + path + ": " + std::strerror(check.error_number));
+        return CrcCheckResult::Failed;
+    }
+    if (!check.stated) {
+        console.error_line("WARNING: " + path + " states no CRC, not checked");
+        return CrcCheckResult::Passed;
+    }
+    if (*check.stated != check.computed) {
+        console.error_line("ERROR: " + path + " fails its CRC check (its header says "
+            + crc_digits(*check.stated) + ", its contents give " + crc_digits(check.computed)
+            + ")");
+        return CrcCheckResult::Failed;
+    }
+    return CrcCheckResult::Passed;
+}
+
+std::optional<std::string> dated_header_start(std::string const& input_path, Console& console)
+{
+    FileHandle file = open_for_reading(input_path);
+    std::optional<int64_t> written = file ? last_write_seconds(file.get()) : std::nullopt;
+    std::optional<LocalTime> stamp = written ? local_time_of(*written) : std::nullopt;
+    if (!stamp) {
+        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+        return std::nullopt;
+    }
+    // The first line is all that is read here.
+    std::array<char, 1024> bytes;
+    size_t count = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    ListCrc first_line;
+    first_line.add({ bytes.data(), count });
+
+    StatedDayNumber number = stated_day_number(first_line.first_line());
+    std::optional<ListDay> day;
+    if (number.state == DayNumberState::Stated)
+        day = day_of_number(number.value, *stamp);
+    if (!day && number.state != DayNumberState::Absent)
+        console.error_line("WARNING: " + input_path
+            + " states no valid day number, the 4d list is dated by its stamp");
+    if (!day)
+        day = day_of_date(stamp->year, stamp->month, stamp->day);
+    return header_line_start(*day);
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "textio/console.h"
+
+#include <optional>
+#include <string>
+
+enum class CrcCheckResult { Passed, Failed };
+
+// Reads the list file at `path` to its end and compares the CRC of its
+// contents with the one its first line states. Failed after the message
+// when they differ or the file can't be read; a file that states no CRC
+// passes after a warning, one that doesn't open passes silently (its reader
+// reports that).
+CrcCheckResult check_crc_of(std::string const& path, Console& console);
+
+// The first line of the 4d list up to its CRC, dated from the first line of
+// the pointlist at `input_path` or from its stamp. None, after the message,
+// when the file can't be opened.
+std::optional<std::string> dated_header_start(std::string const& input_path, Console& console);

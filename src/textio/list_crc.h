@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "textio/byte_stream.h"
+#include "textio/line_reader.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// CRC-16 with the polynomial 0x1021, starting at 0, bits not reflected, over
+// `bytes`, continuing from `crc`.
+uint16_t crc16(uint16_t crc, std::string_view bytes);
+
+// The CRC a list file's first line promises for the rest of it: from the
+// first byte of the second line up to a Ctrl-Z or the end, every line end
+// counted as CR LF (a lone LF as if a CR stood before it).
+class ListCrc {
+public:
+    // Feeds the next bytes of the file, its first line included.
+    void add(std::string_view bytes);
+
+    uint16_t value() const { return m_crc; }
+    // The first line without its line end, as far as it was kept.
+    std::string const& first_line() const { return m_first_line; }
+    // True once a Ctrl-Z ended the text; nothing more is counted.
+    bool ended() const { return m_ended; }
+
+private:
+    void add_body(std::string_view bytes);
+
+    uint16_t m_crc { 0 };
+    bool m_in_first_line { true };
+    bool m_after_cr { false };
+    bool m_ended { false };
+    std::string m_first_line;
+};
+
+// A CRC as a list's first line writes it: five digits, zeros in front.
+std::string crc_digits(uint16_t crc);
+
+// The CRC a first line states: a line ";A ... : nnnnn" whose last colon is
+// followed by five digits (blanks around them allowed); none otherwise.
+std::optional<uint16_t> stated_crc(std::string_view first_line);
+
+enum class CrcReadResult { Read, CannotOpen, Failed };
+
+struct ListCrcCheck {
+    CrcReadResult result { CrcReadResult::Read };
+    // With Failed: the system's error number.
+    int error_number { 0 };
+    std::optional<uint16_t> stated;
+    uint16_t computed { 0 };
+};
+
+// Reads `source` to its end through `buffer` and tells both CRCs.
+ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer);
+
+// The same for the file at `path`.
+ListCrcCheck check_list_crc(std::string const& path);

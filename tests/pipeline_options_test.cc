@@ -1,0 +1,467 @@
+// SPDX-License-Identifier: MIT
+// The long options --check, --verify and --header: where they may stand,
+// what a check run leaves alone and tells by its status, the CRC check of
+// the input lists and the dated first line of the 4d list.
+
+#include "end_to_end.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// CRC-16, polynomial 0x1021, initial value 0, bit by bit.
+uint16_t own_crc(std::string_view bytes)
+{
+    unsigned crc = 0;
+    for (unsigned char byte : bytes) {
+        crc ^= unsigned { byte } << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xffff : (crc << 1) & 0xffff;
+    }
+    return static_cast<uint16_t>(crc);
+}
+
+std::string five_digits(unsigned value)
+{
+    std::string digits = std::to_string(value);
+    return std::string(5 - digits.size(), '0') + digits;
+}
+
+// A list whose first line states the CRC of the CR LF lines after it.
+std::string with_crc(std::string const& first_line, std::string const& body)
+{
+    return first_line + " : " + five_digits(own_crc(body)) + "\r\n" + body;
+}
+
+std::string const converted = crlf(generated_by + ";U Remark\n"
+    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+std::string const converted_with_nodelist = crlf(generated_by + ";U Remark\n"
+    + "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
+      ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+
+std::string const check_echo = banner + "Input.....: points.001\nOutput....: (none, --check)\n";
+std::string const plain_check_console = check_echo + "\nProcessing pointlist...\n\nFinished.\n";
+std::string const nodelist_echo = "Nodelist..: nodelist.001\nRegion....: 24\n\nProcessing nodelist "
+                                  "to get the nodes' names...\n";
+std::string const nodelist_check_console
+    = check_echo + nodelist_echo + "\nProcessing pointlist...\n\nFinished.\n";
+
+// The worked example's pointlist with a boss the nodelist lacks.
+std::string const input_with_unlisted_boss
+    = worked_example_input + "Host,99,2:240/777,Town,Jane_Doe,49-1-777,300,XA\r\n";
+std::string const unlisted_boss_error = "WARNING: 240/777 has a zone number in the address (zone "
+                                        "number skipped)\nERROR: No entry in Nodelist for Node "
+                                        "240/777 - skipped.\n";
+
+std::string const no_crc_warning = "WARNING: points.001 states no CRC, not checked\n";
+
+// The nodelist of the worked example with a header line that states its CRC.
+std::string const nodelist_body
+    = worked_example_nodelist.substr(worked_example_nodelist.find('\n') + 1);
+std::string const nodelist_with_crc
+    = with_crc(";A Nodelist for Friday, December 27, 1996 -- Day number 362", nodelist_body);
+
+// A file's stamp at noon UTC of a day.
+void set_stamp(fs::path const& path, int year, unsigned month, unsigned day)
+{
+    using namespace std::chrono;
+    sys_days date = year_month_day { std::chrono::year { year }, std::chrono::month { month },
+        std::chrono::day { day } };
+    fs::last_write_time(path, fs::file_time_type::clock::from_sys(sys_seconds(date) + hours(12)));
+}
+
+// The first line of a list file and what follows it.
+struct SplitList {
+    std::string first_line;
+    std::string rest;
+};
+
+SplitList split_first_line(std::string const& list)
+{
+    size_t end = list.find("\r\n");
+    if (end == std::string::npos)
+        return { list, "" };
+    return { list.substr(0, end), list.substr(end + 2) };
+}
+
+}
+
+TEST(LongOptions, EachActsWhereverItStands)
+{
+    struct {
+        char const* option;
+        std::string out;
+        std::string error;
+    } const options[] = {
+        { "--check", plain_check_console, zone_warning },
+        { "--verify", plain_run_console(),
+            "WARNING: points.001 states no CRC, not checked\n" + zone_warning },
+        { "--header", plain_run_console(), zone_warning },
+    };
+    for (auto const& option : options) {
+        std::vector<std::string> const placements[] = {
+            { option.option, "-I:points.001", "-O:out.4d" },
+            { "-I:points.001", option.option, "-O:out.4d" },
+            { "-I:points.001", "-O:out.4d", option.option },
+        };
+        for (auto const& arguments : placements) {
+            SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
+            auto outcome = run(arguments, { { "points.001", worked_example_input } });
+            EXPECT_EQ(outcome->result.out, option.out);
+            EXPECT_EQ(outcome->result.error, option.error);
+            EXPECT_EQ(outcome->result.status, 0);
+            auto written = outcome->files_after.find("out.4d");
+            if (std::string_view(option.option) == "--check") {
+                EXPECT_EQ(written, outcome->files_after.end());
+                continue;
+            }
+            ASSERT_NE(written, outcome->files_after.end());
+            if (std::string_view(option.option) == "--verify") {
+                EXPECT_EQ(written->second, converted);
+                continue;
+            }
+            SplitList list = split_first_line(written->second);
+            EXPECT_TRUE(list.first_line.starts_with(";A 4d Pointlist for ")) << list.first_line;
+            EXPECT_TRUE(list.first_line.ends_with(" : " + five_digits(own_crc(converted))))
+                << list.first_line;
+            EXPECT_EQ(list.rest, converted);
+        }
+    }
+    // All three at once, between the options with a nodelist.
+    assert_case({ .name = "all three",
+        .arguments
+        = { "--header", "-I:points.001", "--check", "-N:nodelist.001", "--verify", "-O:out.4d" },
+        .files = { { "points.001", worked_example_input }, { "nodelist.001", nodelist_with_crc } },
+        .out = nodelist_check_console,
+        .error = no_crc_warning + zone_warning });
+}
+
+TEST(LongOptions, OtherWordsAreIllegalParametersAsBefore)
+{
+    Case const cases[] = {
+        { .name = "a wrong argument before",
+            .arguments = { "-X", "--check", "-I:points.001" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '-X'\n",
+            .status = 1 },
+        { .name = "a wrong argument after",
+            .arguments = { "--check", "-I:points.001", "-X" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '-X'\n",
+            .status = 1 },
+        { .name = "misspelt",
+            .arguments = { "-I:points.001", "--chek" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--chek'\n",
+            .status = 1 },
+        { .name = "upper case",
+            .arguments = { "-I:points.001", "--VERIFY" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--VERIFY'\n",
+            .status = 1 },
+        { .name = "with a value",
+            .arguments = { "-I:points.001", "--header=yes" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '--header=yes'\n",
+            .status = 1 },
+        { .name = "long option without -I",
+            .arguments = { "--check" },
+            .out = banner,
+            .error = "ERROR: the -I parameter must not be omitted\n",
+            .status = 1 },
+        { .name = "a failed lookup before",
+            .arguments = { "-I:missing.*", "--check", "-Q" },
+            .out = banner,
+            .error = "ERROR: no Pointlist matching missing.*\n",
+            .status = 1 },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+
+    // One minus: an option letter as ever (-check is -C, -header is -H).
+    auto single = run(
+        { "-I:points.001", "-O:out.4d", "-check" }, { { "points.001", worked_example_input } });
+    auto letter
+        = run({ "-I:points.001", "-O:out.4d", "-C" }, { { "points.001", worked_example_input } });
+    EXPECT_EQ(single->result.out, letter->result.out);
+    EXPECT_EQ(single->result.status, 0);
+    EXPECT_EQ(single->files_after, letter->files_after);
+    assert_case({ .name = "-header",
+        .arguments = { "-I:points.001", "-header" },
+        .out = banner,
+        .error = "ERROR: illegal parameter '-header'\n",
+        .status = 1 });
+}
+
+TEST(CheckOption, StatusTells)
+{
+    Case const cases[] = {
+        { .name = "clean",
+            .arguments = { "-I:points.001", "-O:out.4d", "--check" },
+            .out = plain_check_console,
+            .error = zone_warning },
+        { .name = "dropped entries",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--check" },
+            .files = { { "points.001", input_with_unlisted_boss },
+                { "nodelist.001", worked_example_nodelist } },
+            .out = nodelist_check_console,
+            .error = zone_warning + unlisted_boss_error,
+            .status = 2 },
+        { .name = "dropped entries without --check",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            .files = { { "points.001", input_with_unlisted_boss },
+                { "nodelist.001", worked_example_nodelist } },
+            .out = nodelist_run_console(),
+            .error = zone_warning + unlisted_boss_error,
+            .output_file = converted_with_nodelist.substr(
+                               0, converted_with_nodelist.size() - end_line.size() - 1)
+                + crlf(";E --- Not found in Nodelist: 'Host,99,240/777,Town,Jane_Doe,...'\n"
+                    + end_line) },
+        { .name = "an invalid address",
+            .arguments = { "-I:points.001", "--check" },
+            .files = { { "points.001", ";A list\r\nHost,1,nowhere,Town\r\n" } },
+            .out = banner + "Input.....: points.001\nOutput....: (none, --check)\n"
+                + "\nProcessing pointlist...\n\nFinished.\n",
+            .error = "ERROR:   Invalid Address 'Host,1,nowhere,Town...' (node skipped)\n",
+            .status = 2,
+            .output_name = "Vorlan.Dat" },
+        { .name = "failed lookup",
+            .arguments = { "-I:points.*", "-N:nodelist.*", "--check" },
+            .out = banner,
+            .error = "ERROR: no Nodelist found matching nodelist.*\n",
+            .status = 1,
+            .output_name = "Vorlan.Dat" },
+        { .name = "region missing",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-R:7", "-O:out.4d", "--check" },
+            .files = { { "points.001", worked_example_input },
+                { "nodelist.001", worked_example_nodelist } },
+            .out = check_echo + "Nodelist..: nodelist.001\nRegion....: 7\n\n"
+                + "Processing nodelist to get the nodes' names...\n",
+            .error = "ERROR: selected region 7 not found in nodelist.001\n"
+                     "ERROR: not enough memory for nodelist processing\n",
+            .status = 1 },
+        { .name = "output is the input",
+            .arguments = { "-I:points.001", "-O:points.001", "--check" },
+            .out = banner,
+            .error = "ERROR: output file points.001 is also an input file\n",
+            .status = 1,
+            .output_name = "points.001" },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(CheckOption, TheOutputPathIsNeverTouched)
+{
+    std::string const old_list = crlf("Host,1,old list\n" + end_line);
+    for (auto const& input : { worked_example_input, input_with_unlisted_boss }) {
+        ScopedTempDir directory;
+        write_file(directory.path() / "points.001", input);
+        write_file(directory.path() / "nodelist.001", worked_example_nodelist);
+        write_file(directory.path() / "out.4d", old_list);
+        set_stamp(directory.path() / "out.4d", 2001, 2, 3);
+        auto const stamp = fs::last_write_time(directory.path() / "out.4d");
+
+        auto result = run_program(
+            directory.path(), { "--check", "-I:points.001", "-N:nodelist.001", "-O:out.4d" });
+        EXPECT_EQ(result.status, input == worked_example_input ? 0 : 2);
+        EXPECT_EQ(read_file(directory.path() / "out.4d"), old_list);
+        EXPECT_EQ(fs::last_write_time(directory.path() / "out.4d"), stamp);
+        size_t files = 0;
+        for ([[maybe_unused]] auto const& entry : fs::directory_iterator(directory.path()))
+            ++files;
+        EXPECT_EQ(files, 3u) << "a file was left beside the output";
+
+        // A path that does not exist is not made.
+        result = run_program(directory.path(), { "-I:points.001", "--check", "-O:new.4d" });
+        EXPECT_EQ(result.status, 0);
+        EXPECT_FALSE(fs::exists(directory.path() / "new.4d"));
+    }
+}
+
+TEST(VerifyOption, CrcOfTheInputLists)
+{
+    std::string const points_body
+        = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    std::string const points_with_crc = with_crc(";A Test list", points_body);
+    std::string changed = nodelist_with_crc;
+    changed[changed.size() - 5] = 'Y';
+    std::string const cut = nodelist_with_crc.substr(0, nodelist_with_crc.size() / 2 + 20);
+    std::string lf_only;
+    for (char character : nodelist_with_crc) {
+        if (character != '\r')
+            lf_only += character;
+    }
+    std::string const stated = five_digits(own_crc(nodelist_body));
+    std::vector<std::string> const arguments
+        = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--verify" };
+
+    Case const cases[] = {
+        { .name = "both lists hold",
+            .arguments = arguments,
+            .files = { { "points.001", points_with_crc }, { "nodelist.001", nodelist_with_crc } },
+            .out = nodelist_run_console(),
+            .error = zone_warning,
+            .output_file = converted_with_nodelist },
+        { .name = "LF-only nodelist and a Ctrl-Z",
+            .arguments = arguments,
+            .files
+            = { { "points.001", points_with_crc }, { "nodelist.001", lf_only + "\x1a junk" } },
+            .out = nodelist_run_console(),
+            .error = zone_warning,
+            .output_file = converted_with_nodelist },
+        { .name = "nodelist with one changed byte",
+            .arguments = arguments,
+            .files = { { "points.001", points_with_crc }, { "nodelist.001", changed } },
+            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
+                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
+                + ", its contents give " + five_digits(own_crc(split_first_line(changed).rest))
+                + ")\n",
+            .status = 1 },
+        { .name = "nodelist cut in half",
+            .arguments = arguments,
+            .files = { { "points.001", points_with_crc }, { "nodelist.001", cut } },
+            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
+                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
+                + ", its contents give " + five_digits(own_crc(split_first_line(cut).rest)) + ")\n",
+            .status = 1 },
+        { .name = "pointlist fails, the nodelist is not read",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--verify" },
+            .files = { { "points.001", points_with_crc + "Host,1,1/1,x\r\n" },
+                { "nodelist.001", changed } },
+            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
+                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .error = "ERROR: points.001 fails its CRC check (its header says "
+                + five_digits(own_crc(points_body)) + ", its contents give "
+                + five_digits(own_crc(points_body + "Host,1,1/1,x\r\n")) + ")\n",
+            .status = 1 },
+        { .name = "neither states a CRC",
+            .arguments = arguments,
+            .files = { { "points.001", worked_example_input },
+                { "nodelist.001", worked_example_nodelist } },
+            .out = nodelist_run_console(),
+            .error
+            = no_crc_warning + "WARNING: nodelist.001 states no CRC, not checked\n" + zone_warning,
+            .output_file = converted_with_nodelist },
+        { .name = "a check run fails on a CRC as well",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "--verify", "--check" },
+            .files = { { "points.001", points_with_crc }, { "nodelist.001", cut } },
+            .out = check_echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
+                + ", its contents give " + five_digits(own_crc(split_first_line(cut).rest)) + ")\n",
+            .status = 1,
+            .output_name = "Vorlan.Dat" },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+// The real nodelists pass, read through a link in the run's directory.
+TEST(VerifyOption, RealNodelistsPass)
+{
+    fs::path const real = fs::path(VORLAN_SOURCE_DIR) / ".." / "shared" / "realdata";
+    struct {
+        char const* name;
+        char const* region;
+    } const lists[] = { { "NODELIST.362", "24" }, { "NODELIST.003", "24" }, { "Z2DAILY.067", "10" },
+        { "TQWNET.271", "1337" } };
+    std::string missing;
+    for (auto const& list : lists) {
+        SCOPED_TRACE(list.name);
+        if (!fs::exists(real / list.name)) {
+            missing += ' ';
+            missing += list.name;
+            continue;
+        }
+        ScopedTempDir directory;
+        write_file(directory.path() / "points.001", worked_example_input);
+        fs::create_symlink(fs::canonical(real / list.name), directory.path() / list.name);
+        auto result = run_program(directory.path(),
+            { "-I:points.001", "-N:" + std::string(list.name), "-R:" + std::string(list.region),
+                "--verify", "--check" });
+        EXPECT_EQ(result.error.find("CRC check"), std::string::npos) << result.error;
+        EXPECT_TRUE(result.error.starts_with(no_crc_warning)) << result.error;
+        EXPECT_NE(result.status, 1) << result.error;
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << "not on this machine, so not checked:" << missing;
+}
+
+TEST(HeaderOption, DatedFirstLineWithTheCrcOfTheList)
+{
+    struct {
+        char const* name;
+        std::string first_line;
+        int year;
+        unsigned month;
+        unsigned day;
+        std::string header_date;
+        std::string error;
+    } const cases[] = {
+        { "day number of the list, year of the stamp", ";A Points -- Day number 067 : 12345", 2025,
+            3, 6, "Saturday, March 8, 2025 -- Day number 067", "" },
+        { "a December list written in January", ";A Points for Friday -- Day number 362", 1997, 1,
+            2, "Friday, December 27, 1996 -- Day number 362", "" },
+        { "a January list written in December", ";A Points -- Day number 3", 1996, 12, 30,
+            "Friday, January 3, 1997 -- Day number 003", "" },
+        { "no day number: the stamp", ";A Test list", 2024, 9, 27,
+            "Friday, September 27, 2024 -- Day number 271", "" },
+        { "malformed day number: the stamp", ";A Points -- Day number 400", 2024, 2, 29,
+            "Thursday, February 29, 2024 -- Day number 060",
+            "WARNING: points.001 states no valid day number, the 4d list is dated by its stamp\n" },
+    };
+    std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScopedTempDir directory;
+        write_file(directory.path() / "points.001", row.first_line + "\r\n" + body);
+        write_file(directory.path() / "nodelist.001", worked_example_nodelist);
+        set_stamp(directory.path() / "points.001", row.year, row.month, row.day);
+
+        auto plain
+            = run_program(directory.path(), { "-I:points.001", "-N:nodelist.001", "-O:plain.4d" });
+        auto dated = run_program(
+            directory.path(), { "-I:points.001", "-N:nodelist.001", "--header", "-O:out.4d" });
+        EXPECT_EQ(dated.status, 0);
+        EXPECT_EQ(dated.out, nodelist_run_console());
+        EXPECT_EQ(dated.error, row.error + zone_warning);
+        std::string const plain_list = read_file(directory.path() / "plain.4d");
+        SplitList list = split_first_line(read_file(directory.path() / "out.4d"));
+        EXPECT_EQ(list.first_line,
+            ";A 4d Pointlist for " + row.header_date + " : " + five_digits(own_crc(list.rest)));
+        EXPECT_EQ(list.rest, plain_list);
+        EXPECT_EQ(list.rest, converted_with_nodelist);
+
+        // A check run says the same and writes nothing.
+        auto checked = run_program(directory.path(),
+            { "-I:points.001", "-N:nodelist.001", "--header", "-O:none.4d", "--check" });
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.error, row.error + zone_warning);
+        EXPECT_FALSE(fs::exists(directory.path() / "none.4d"));
+    }
+}
+
+// A device can't seek: the list is held until its first line is known.
+TEST(HeaderOption, OntoADevice)
+{
+    std::string const device = windows_target() ? "NUL" : "/dev/null";
+    assert_case({ .name = "device",
+        .arguments = { "-I:points.001", "--header", "-O:" + device },
+        .out = plain_run_console("points.001", device),
+        .error = zone_warning,
+        .output_name = device });
+}
