@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "run/newest_file.h"
 
-#include "run/directory_listing.h"
-#include "run/local_time.h"
-#include "run/platform_conventions.h"
+#include "system/conventions.h"
+#include "system/filesystem.h"
+#include "system/local_time.h"
 
 #include <algorithm>
 

@@ -2,12 +2,11 @@
 // The Windows units: listing, long paths, file identity, sharing and the
 // output file's rename.
 
-#include "run/directory_listing.h"
 #include "run/newest_file.h"
-#include "run/same_file.h"
+#include "system/filesystem.h"
+#include "system/output_file.h"
+#include "system/windows/path.h"
 #include "textio/line_reader.h"
-#include "textio/output_file.h"
-#include "textio/windows_path.h"
 
 #include "scoped_temp_dir.h"
 

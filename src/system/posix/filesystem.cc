@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "run/directory_listing.h"
+#include "system/filesystem.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -35,4 +37,10 @@ ListingResult list_plain_files(
         files.push_back({ entry->d_name, static_cast<int64_t>(status.st_mtim.tv_sec) });
     }
     return ListingResult::Listed;
+}
+
+bool is_same_file(std::string const& left, std::string const& right)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(left, right, error) && !error;
 }

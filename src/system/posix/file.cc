@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/byte_stream.h"
+#include "system/file.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
+#include "system/output_file_steps.h"
+#include "system/posix/early_sync.h"
 #include "textio/console.h"
-#include "textio/early_sync_posix.h"
-#include "textio/output_file_platform.h"
 
 #include <algorithm>
 #include <cerrno>

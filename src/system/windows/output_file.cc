@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
+#include "system/output_file_steps.h"
+#include "system/windows/path.h"
 #include "textio/console.h"
-#include "textio/output_file_platform.h"
-#include "textio/windows_path.h"
 
 #include <vector>
 #include <windows.h>

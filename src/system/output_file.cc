@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
-#include "run/interrupts.h"
-#include "textio/output_file_platform.h"
+#include "system/output_file_steps.h"
+#include "system/process.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
 #include <cstdint>
 #include <string>

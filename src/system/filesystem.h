@@ -24,3 +24,7 @@ using NameFilter = std::function<bool(std::string_view)>;
 // `wanted` accepts, in the order the system delivers them.
 ListingResult list_plain_files(
     std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files);
+
+// Whether two paths name one file, after links and other spellings: on the
+// same device with the same file number. False when either can't be found.
+bool is_same_file(std::string const& left, std::string const& right);

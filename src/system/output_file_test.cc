@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
 #include "scoped_temp_dir.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "textio/byte_stream.h"
-#include "textio/windows_path.h"
+#include "system/file.h"
+#include "system/windows/path.h"
 
 #include <fcntl.h>
 #include <io.h>

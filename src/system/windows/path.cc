@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/windows_path.h"
+#include "system/windows/path.h"
 
 #include <windows.h>
 
