@@ -2,7 +2,6 @@
 #include "system/output_file.h"
 
 #include "system/output_file_steps.h"
-#include "system/posix/early_sync.h"
 #include "textio/console.h"
 
 #include <algorithm>
@@ -153,6 +152,14 @@ std::string give_the_look_of(int temporary, int target, struct stat const& exist
     return {};
 }
 
+// Large enough that the requests cost little, small enough that the sync at
+// the end finds little left.
+constexpr uint64_t writeback_stretch = 8 << 20;
+
+// An error that says written data did not reach the disk. Any other (EINVAL,
+// EROFS: no writeback to ask for here) only ends the requests.
+bool loses_data(int error) { return error == EIO || error == ENOSPC || error == EDQUOT; }
+
 bool write_all(int descriptor, char const* data, size_t size)
 {
     while (size > 0) {
@@ -271,7 +278,7 @@ OutputOpenResult OutputFile::open(std::string const& path)
     else
         m_in_place_reason = give_the_look_of(descriptor_of(m_handle), target, existing);
     m_copy_back = !m_in_place_reason.empty();
-    m_early_sync = follow_writes(descriptor_of(m_handle));
+    start_writeback();
     m_open_result = OutputOpenResult::Opened;
     return m_open_result;
 }
@@ -290,7 +297,7 @@ OutputOpenResult OutputFile::open_new(std::string const& path)
     } else if (created != TemporaryResult::Created) {
         return m_open_result;
     }
-    m_early_sync = follow_writes(descriptor_of(m_handle));
+    start_writeback();
     m_open_result = OutputOpenResult::Opened;
     return m_open_result;
 }
@@ -300,7 +307,7 @@ OutputOpenResult OutputFile::write_into_target()
     m_handle = m_target_handle;
     m_target_handle = closed_handle;
     if (m_route != OutputRoute::Direct)
-        m_early_sync = follow_writes(descriptor_of(m_handle));
+        start_writeback();
     m_open_result = OutputOpenResult::Opened;
     return m_open_result;
 }
@@ -319,10 +326,35 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
         if (written <= 0)
             return OutputWriteResult::Failed;
         data = data.subspan(static_cast<size_t>(written));
-        if (m_early_sync)
-            note_written(*m_early_sync, static_cast<uint64_t>(written));
+        m_written += static_cast<uint64_t>(written);
     }
+    if (m_writeback && m_written - m_writeback_requested >= writeback_stretch)
+        request_writeback();
     return OutputWriteResult::Written;
+}
+
+void OutputFile::start_writeback()
+{
+    m_written = 0;
+    m_writeback_requested = 0;
+    m_writeback = true;
+    m_writeback_lost = false;
+}
+
+// Starts the disk on what was written since the last request, without
+// waiting for it. The first request also starts it on what other programs
+// left unwritten, which the sync at the end would otherwise wait for.
+void OutputFile::request_writeback()
+{
+    auto from = static_cast<off_t>(m_writeback_requested);
+    auto count = static_cast<off_t>(m_written - m_writeback_requested);
+    if (sync_file_range(descriptor_of(m_handle), from, count, SYNC_FILE_RANGE_WRITE) == 0) {
+        m_writeback_requested = m_written;
+        return;
+    }
+    m_writeback = false;
+    // The sync at the end may not see this failure again.
+    m_writeback_lost = loses_data(errno);
 }
 
 OutputWriteResult OutputFile::overwrite_start(std::span<char const> data)
@@ -346,8 +378,9 @@ OutputCommitResult OutputFile::close_for_commit()
 {
     int descriptor = descriptor_of(m_handle);
     m_handle = closed_handle;
-    bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
-    m_early_sync.reset();
+    bool lost = m_writeback_lost;
+    m_writeback = false;
+    m_writeback_lost = false;
     bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
     done = close(descriptor) == 0 && done;
     return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
@@ -355,8 +388,8 @@ OutputCommitResult OutputFile::close_for_commit()
 
 void OutputFile::close_dropping()
 {
-    // The thread stops before the descriptor it syncs is closed.
-    m_early_sync.reset();
+    m_writeback = false;
+    m_writeback_lost = false;
     close(descriptor_of(m_handle));
     m_handle = closed_handle;
 }
