@@ -35,9 +35,9 @@ protected:
     std::vector<std::string> listed(std::string const& directory) const
     {
         std::vector<ListedFile> files;
-        EXPECT_EQ(list_plain_files(
-                      directory, [](std::string_view) { return true; }, files),
-            ListingResult::Listed);
+        EXPECT_TRUE(list_plain_files(
+            directory, [](std::string_view) { return true; }, files)
+                        .ok());
         std::vector<std::string> names;
         for (auto const& file : files)
             names.push_back(file.name);

@@ -35,19 +35,19 @@ std::optional<int64_t> link_target_stamp(std::wstring const& path)
 // Hidden and system files are left out, as the system's own listings leave
 // them out. A name the ANSI code page can't spell is listed by its short
 // name when the volume keeps one.
-ListingResult list_plain_files(
+Status list_plain_files(
     std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files)
 {
     std::wstring prefix = long_path_form(directory.empty() ? std::string(".") : directory);
     if (prefix.empty())
-        return ListingResult::CannotOpen;
+        return Status::failure(Operation::List, ERROR_INVALID_NAME);
     if (prefix.back() != L'\\')
         prefix += L'\\';
     WIN32_FIND_DATAW entry {};
     HANDLE first = FindFirstFileW((prefix + L"*").c_str(), &entry);
     if (first == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? ListingResult::Listed
-                                                      : ListingResult::CannotOpen;
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? Status()
+                                                      : Status::last_error(Operation::List);
     std::unique_ptr<void, SearchCloser> search(first);
     constexpr DWORD left_out
         = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -68,7 +68,7 @@ ListingResult list_plain_files(
         }
         files.push_back({ std::move(name), last_write_seconds });
     } while (FindNextFileW(first, &entry));
-    return ListingResult::Listed;
+    return {};
 }
 
 namespace {
