@@ -67,11 +67,11 @@ std::string OutputFile::take_in_place_reason()
     return reason;
 }
 
-OutputCommitResult OutputFile::commit()
+Status OutputFile::commit()
 {
     if (!is_open())
-        return OutputCommitResult::Failed;
-    OutputCommitResult result = close_for_commit();
+        return Status::failure(Operation::Sync, 0);
+    Status result = close_for_commit();
     if (m_route != OutputRoute::Temporary) {
         close_target();
         return result;
@@ -81,7 +81,7 @@ OutputCommitResult OutputFile::commit()
     // holds: an interrupt waits for the end of the run.
     hold_interrupts_until_exit();
     bool renamed = false;
-    if (result == OutputCommitResult::Committed && !m_copy_back) {
+    if (result.ok() && !m_copy_back) {
         std::string refusal;
         RenameResult rename = rename_over(m_temporary_path, m_target_path, refusal);
         renamed = rename == RenameResult::Renamed;
@@ -89,16 +89,16 @@ OutputCommitResult OutputFile::commit()
             m_in_place_reason = refusal;
             m_copy_back = true;
         } else if (!renamed) {
-            result = OutputCommitResult::Failed;
+            result = Status::last_error(Operation::Rename);
         }
     }
-    if (result == OutputCommitResult::Committed && m_copy_back)
+    if (result.ok() && m_copy_back)
         result = copy_into_target();
     close_target();
     if (!renamed)
         remove_file(m_temporary_path);
     remove_on_interrupt(nullptr);
-    if (result != OutputCommitResult::Committed) {
+    if (!result.ok()) {
         if (m_created_target && !renamed)
             remove_file(m_target_path);
         return result;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/status.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,9 +18,6 @@ enum class OutputRoute {
     Direct,
 };
 
-enum class OutputOpenResult { Opened, CannotOpen };
-enum class OutputWriteResult { Written, Failed };
-enum class OutputCommitResult { Committed, Failed };
 // Creating a temporary file beside the target; NotAllowed sends the list
 // the in-place route.
 enum class TemporaryResult { Created, NotAllowed, Failed };
@@ -36,9 +35,8 @@ public:
     OutputFile(OutputFile const&) = delete;
     OutputFile& operator=(OutputFile const&) = delete;
 
-    OutputOpenResult open(std::string const& path);
+    Status open(std::string const& path);
 
-    OutputOpenResult open_result() const { return m_open_result; }
     OutputRoute route() const { return m_route; }
     bool is_open() const { return m_handle != closed_handle; }
 
@@ -51,16 +49,16 @@ public:
     std::string take_in_place_reason();
 
     // Writes all of `data`.
-    OutputWriteResult write(std::span<char const> data);
+    Status write(std::span<char const> data);
 
     // Writes `data` over the first bytes of what was written, before the
     // commit; the end of the file stays where it is. Fails on the direct
     // route, whose file may not seek.
-    OutputWriteResult overwrite_start(std::span<char const> data);
+    Status overwrite_start(std::span<char const> data);
 
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed.
-    OutputCommitResult commit();
+    Status commit();
 
     // Closes and, on the temporary route, removes the temporary file.
     void abandon();
@@ -74,15 +72,15 @@ private:
     TemporaryResult open_temporary(std::string const& target, unsigned mode);
     // Defined by the platform's unit; both close the handle. This one syncs
     // the file first unless it is written straight to.
-    OutputCommitResult close_for_commit();
+    Status close_for_commit();
     void close_dropping();
     // Writes the finished temporary file into the target in place, syncs and
     // closes the target (platform's unit).
-    OutputCommitResult copy_into_target();
+    Status copy_into_target();
     void close_target();
     // Platform steps of open().
-    OutputOpenResult open_new(std::string const& path);
-    OutputOpenResult write_into_target();
+    Status open_new(std::string const& path);
+    Status write_into_target();
     // Platform's unit: writeback requests while the list is written, where
     // the platform has them.
     void start_writeback();
@@ -100,7 +98,6 @@ private:
     // goes again when the list is not committed.
     bool m_created_target { false };
     std::string m_in_place_reason;
-    OutputOpenResult m_open_result { OutputOpenResult::CannotOpen };
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
     std::string m_temporary_path;

@@ -33,6 +33,6 @@ enum class RenameResult { Renamed, Refused, Failed };
 RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason);
 
 // Makes a rename over `target` last across a crash.
-OutputCommitResult make_rename_durable(std::string const& target);
+Status make_rename_durable(std::string const& target);
 
 void remove_file(std::string const& path);

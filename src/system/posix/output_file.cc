@@ -210,7 +210,7 @@ CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& 
     return CreateAttempt::Failed;
 }
 
-OutputOpenResult OutputFile::open(std::string const& path)
+Status OutputFile::open(std::string const& path)
 {
     abandon();
     m_target_path = path;
@@ -218,9 +218,8 @@ OutputOpenResult OutputFile::open(std::string const& path)
     m_in_place_reason.clear();
     m_copy_back = false;
     m_route = OutputRoute::Temporary;
-    m_open_result = OutputOpenResult::CannotOpen;
     if (path.empty())
-        return m_open_result;
+        return Status::failure(Operation::Open, 0);
 
     // Opened as a plain open would, links followed by the kernel with its own
     // checks, but not emptied: whether the list may go there is the kernel's
@@ -234,13 +233,13 @@ OutputOpenResult OutputFile::open(std::string const& path)
         m_created_target = target != -1;
     }
     if (target == -1)
-        return errno == ENOENT ? open_new(path) : m_open_result;
+        return errno == ENOENT ? open_new(path) : Status::last_error(Operation::Open);
     m_target_handle = target;
 
     struct stat existing { };
     if (fstat(target, &existing) != 0) {
         abandon();
-        return m_open_result;
+        return Status::last_error(Operation::Open);
     }
     if (!S_ISREG(existing.st_mode) || final_target(path).through_descriptor) {
         // Emptied, as a plain open empties it; no device or pipe is.
@@ -264,14 +263,14 @@ OutputOpenResult OutputFile::open(std::string const& path)
     if (created == TemporaryResult::NotAllowed) {
         if (ftruncate(target, 0) != 0) {
             abandon();
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         }
         m_route = OutputRoute::InPlace;
         return write_into_target();
     }
     if (created != TemporaryResult::Created) {
         abandon();
-        return m_open_result;
+        return Status::last_error(Operation::Open);
     }
     if (existing.st_nlink > 1)
         m_in_place_reason = "it has other names (hard links), which would keep the old list";
@@ -279,43 +278,40 @@ OutputOpenResult OutputFile::open(std::string const& path)
         m_in_place_reason = give_the_look_of(descriptor_of(m_handle), target, existing);
     m_copy_back = !m_in_place_reason.empty();
     start_writeback();
-    m_open_result = OutputOpenResult::Opened;
-    return m_open_result;
+    return {};
 }
 
 // No file at the path: the new list is made beside it and renamed there, as
 // a new file that a plain open would make.
-OutputOpenResult OutputFile::open_new(std::string const& path)
+Status OutputFile::open_new(std::string const& path)
 {
     TemporaryResult created = open_temporary(path, 0666);
     if (created == TemporaryResult::NotAllowed) {
         int descriptor = open_plainly(path);
         if (descriptor == -1)
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         m_route = OutputRoute::InPlace;
         m_handle = descriptor;
     } else if (created != TemporaryResult::Created) {
-        return m_open_result;
+        return Status::last_error(Operation::Open);
     }
     start_writeback();
-    m_open_result = OutputOpenResult::Opened;
-    return m_open_result;
+    return {};
 }
 
-OutputOpenResult OutputFile::write_into_target()
+Status OutputFile::write_into_target()
 {
     m_handle = m_target_handle;
     m_target_handle = closed_handle;
     if (m_route != OutputRoute::Direct)
         start_writeback();
-    m_open_result = OutputOpenResult::Opened;
-    return m_open_result;
+    return {};
 }
 
-OutputWriteResult OutputFile::write(std::span<char const> data)
+Status OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
-        return OutputWriteResult::Failed;
+        return Status::failure(Operation::Write, 0);
     // A pipe or a device may keep the write waiting as long as it likes.
     if (m_route == OutputRoute::Direct)
         send_held_back_errors();
@@ -324,13 +320,13 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return OutputWriteResult::Failed;
+            return Status::last_error(Operation::Write);
         data = data.subspan(static_cast<size_t>(written));
         m_written += static_cast<uint64_t>(written);
     }
     if (m_writeback && m_written - m_writeback_requested >= writeback_stretch)
         request_writeback();
-    return OutputWriteResult::Written;
+    return Status();
 }
 
 void OutputFile::start_writeback()
@@ -357,24 +353,24 @@ void OutputFile::request_writeback()
     m_writeback_lost = loses_data(errno);
 }
 
-OutputWriteResult OutputFile::overwrite_start(std::span<char const> data)
+Status OutputFile::overwrite_start(std::span<char const> data)
 {
     if (!is_open() || m_route == OutputRoute::Direct)
-        return OutputWriteResult::Failed;
+        return Status::failure(Operation::Write, 0);
     off_t offset = 0;
     while (!data.empty()) {
         ssize_t written = pwrite(descriptor_of(m_handle), data.data(), data.size(), offset);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return OutputWriteResult::Failed;
+            return Status::last_error(Operation::Write);
         data = data.subspan(static_cast<size_t>(written));
         offset += written;
     }
-    return OutputWriteResult::Written;
+    return Status();
 }
 
-OutputCommitResult OutputFile::close_for_commit()
+Status OutputFile::close_for_commit()
 {
     int descriptor = descriptor_of(m_handle);
     m_handle = closed_handle;
@@ -383,7 +379,7 @@ OutputCommitResult OutputFile::close_for_commit()
     m_writeback_lost = false;
     bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
     done = close(descriptor) == 0 && done;
-    return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return done ? Status() : Status::last_error(Operation::Sync);
 }
 
 void OutputFile::close_dropping()
@@ -394,14 +390,14 @@ void OutputFile::close_dropping()
     m_handle = closed_handle;
 }
 
-OutputCommitResult OutputFile::copy_into_target()
+Status OutputFile::copy_into_target()
 {
     if (m_target_handle == closed_handle)
-        return OutputCommitResult::Failed;
+        return Status::last_error(Operation::Sync);
     int target = descriptor_of(m_target_handle);
     int source = ::open(m_temporary_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source == -1)
-        return OutputCommitResult::Failed;
+        return Status::last_error(Operation::Sync);
     bool copied = ftruncate(target, 0) == 0 && lseek(target, 0, SEEK_SET) == 0;
     std::vector<char> block(256 * 1024);
     while (copied) {
@@ -418,7 +414,7 @@ OutputCommitResult OutputFile::copy_into_target()
     copied = copied && fsync(target) == 0;
     m_target_handle = closed_handle;
     copied = close(target) == 0 && copied;
-    return copied ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return copied ? Status() : Status::last_error(Operation::Sync);
 }
 
 void OutputFile::close_target()
@@ -441,7 +437,7 @@ RenameResult rename_over(std::string const& from, std::string const& to, std::st
 }
 
 // The rename is only safe once the directory that holds it is on disk.
-OutputCommitResult make_rename_durable(std::string const& target)
+Status make_rename_durable(std::string const& target)
 {
     std::string directory = directory_of(target);
     int descriptor
@@ -449,12 +445,11 @@ OutputCommitResult make_rename_durable(std::string const& target)
     // A folder that may be written but not read (a drop box) can't be
     // synced by us; the rename stands all the same.
     if (descriptor == -1)
-        return errno == EACCES || errno == EPERM ? OutputCommitResult::Committed
-                                                 : OutputCommitResult::Failed;
+        return errno == EACCES || errno == EPERM ? Status() : Status::last_error(Operation::Sync);
     // Some file systems cannot sync a directory and say so with EINVAL.
     bool synced = fsync(descriptor) == 0 || errno == EINVAL;
     bool closed = close(descriptor) == 0;
-    return synced && closed ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return synced && closed ? Status() : Status::last_error(Operation::Sync);
 }
 
 void remove_file(std::string const& path) { unlink(path.c_str()); }

@@ -111,7 +111,7 @@ CreateAttempt create_new_file(std::string const& path, unsigned, intptr_t& handl
     return error == ERROR_ACCESS_DENIED ? CreateAttempt::NotAllowed : CreateAttempt::Failed;
 }
 
-OutputOpenResult OutputFile::open(std::string const& path)
+Status OutputFile::open(std::string const& path)
 {
     abandon();
     m_target_path = path;
@@ -119,20 +119,18 @@ OutputOpenResult OutputFile::open(std::string const& path)
     m_in_place_reason.clear();
     m_copy_back = false;
     m_route = OutputRoute::Temporary;
-    m_open_result = OutputOpenResult::CannotOpen;
     std::wstring target = long_path_form(path);
     if (target.empty())
-        return m_open_result;
+        return Status::last_error(Operation::Open);
 
     if (target.starts_with(L"\\\\.\\")) {
         // A device such as NUL is written straight to.
         HANDLE device = create(target, OPEN_EXISTING);
         if (device == INVALID_HANDLE_VALUE)
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         m_route = OutputRoute::Direct;
         m_handle = reinterpret_cast<intptr_t>(device);
-        m_open_result = OutputOpenResult::Opened;
-        return m_open_result;
+        return {};
     }
     // Opened as a plain open would, through links, but not emptied: a
     // read-only file, a folder or a file held without sharing says no here.
@@ -140,19 +138,18 @@ OutputOpenResult OutputFile::open(std::string const& path)
     if (existing == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         TemporaryResult created = open_temporary(path, 0);
         if (created == TemporaryResult::NotAllowed) {
             HANDLE made = create(target, CREATE_ALWAYS);
             if (made == INVALID_HANDLE_VALUE)
-                return m_open_result;
+                return Status::last_error(Operation::Open);
             m_route = OutputRoute::InPlace;
             m_handle = reinterpret_cast<intptr_t>(made);
         } else if (created != TemporaryResult::Created) {
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         }
-        m_open_result = OutputOpenResult::Opened;
-        return m_open_result;
+        return {};
     }
     m_target_handle = reinterpret_cast<intptr_t>(existing);
 
@@ -166,7 +163,7 @@ OutputOpenResult OutputFile::open(std::string const& path)
         // What Windows refuses to anyone; an administrator (or root under
         // wine) would be let through.
         abandon();
-        return m_open_result;
+        return Status::last_error(Operation::Open);
     }
     std::string replaced = path;
     std::string followed = final_path(existing);
@@ -190,14 +187,14 @@ OutputOpenResult OutputFile::open(std::string const& path)
     if (created == TemporaryResult::NotAllowed) {
         if (!SetEndOfFile(existing)) {
             abandon();
-            return m_open_result;
+            return Status::last_error(Operation::Open);
         }
         m_route = OutputRoute::InPlace;
         return write_into_target();
     }
     if (created != TemporaryResult::Created) {
         abandon();
-        return m_open_result;
+        return Status::last_error(Operation::Open);
     }
     if (information.nNumberOfLinks > 1) {
         m_in_place_reason = "it has other names (hard links), which would keep the old list";
@@ -207,22 +204,20 @@ OutputOpenResult OutputFile::open(std::string const& path)
         // in its way.
         close_target();
     }
-    m_open_result = OutputOpenResult::Opened;
-    return m_open_result;
+    return {};
 }
 
-OutputOpenResult OutputFile::write_into_target()
+Status OutputFile::write_into_target()
 {
     m_handle = m_target_handle;
     m_target_handle = closed_handle;
-    m_open_result = OutputOpenResult::Opened;
-    return m_open_result;
+    return {};
 }
 
-OutputWriteResult OutputFile::write(std::span<char const> data)
+Status OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
-        return OutputWriteResult::Failed;
+        return Status::failure(Operation::Write, 0);
     // A pipe or a device may keep the write waiting as long as it likes.
     if (m_route == OutputRoute::Direct)
         send_held_back_errors();
@@ -230,35 +225,35 @@ OutputWriteResult OutputFile::write(std::span<char const> data)
         DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
         DWORD written = 0;
         if (!WriteFile(handle_of(m_handle), data.data(), chunk, &written, nullptr) || written == 0)
-            return OutputWriteResult::Failed;
+            return Status::last_error(Operation::Write);
         data = data.subspan(written);
     }
-    return OutputWriteResult::Written;
+    return Status();
 }
 
-OutputWriteResult OutputFile::overwrite_start(std::span<char const> data)
+Status OutputFile::overwrite_start(std::span<char const> data)
 {
     if (!is_open() || m_route == OutputRoute::Direct || data.size() > 0x40000000)
-        return OutputWriteResult::Failed;
+        return Status::failure(Operation::Write, 0);
     HANDLE handle = handle_of(m_handle);
     LARGE_INTEGER end {};
     if (!SetFilePointerEx(handle, LARGE_INTEGER {}, &end, FILE_CURRENT)
         || !SetFilePointerEx(handle, LARGE_INTEGER {}, nullptr, FILE_BEGIN))
-        return OutputWriteResult::Failed;
+        return Status::last_error(Operation::Write);
     DWORD written = 0;
     bool done = WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
         && written == data.size();
     done = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && done;
-    return done ? OutputWriteResult::Written : OutputWriteResult::Failed;
+    return done ? Status() : Status::last_error(Operation::Write);
 }
 
-OutputCommitResult OutputFile::close_for_commit()
+Status OutputFile::close_for_commit()
 {
     HANDLE handle = handle_of(m_handle);
     m_handle = closed_handle;
     bool done = m_route == OutputRoute::Direct || FlushFileBuffers(handle);
     done = CloseHandle(handle) && done;
-    return done ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return done ? Status() : Status::last_error(Operation::Sync);
 }
 
 void OutputFile::close_dropping()
@@ -302,19 +297,19 @@ RenameResult rename_over(std::string const& from, std::string const& to, std::st
     return RenameResult::Refused;
 }
 
-OutputCommitResult OutputFile::copy_into_target()
+Status OutputFile::copy_into_target()
 {
     if (m_target_handle == closed_handle) {
         HANDLE reopened = open_existing(long_path_form(m_target_path));
         if (reopened == INVALID_HANDLE_VALUE)
-            return OutputCommitResult::Failed;
+            return Status::last_error(Operation::Sync);
         m_target_handle = reinterpret_cast<intptr_t>(reopened);
     }
     HANDLE target = handle_of(m_target_handle);
     HANDLE source = CreateFileW(long_path_form(m_temporary_path).c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (source == INVALID_HANDLE_VALUE)
-        return OutputCommitResult::Failed;
+        return Status::last_error(Operation::Sync);
     LARGE_INTEGER start {};
     bool copied = SetFilePointerEx(target, start, nullptr, FILE_BEGIN) && SetEndOfFile(target);
     std::vector<char> block(256 * 1024);
@@ -335,7 +330,7 @@ OutputCommitResult OutputFile::copy_into_target()
     copied = copied && FlushFileBuffers(target);
     m_target_handle = closed_handle;
     copied = CloseHandle(target) && copied;
-    return copied ? OutputCommitResult::Committed : OutputCommitResult::Failed;
+    return copied ? Status() : Status::last_error(Operation::Sync);
 }
 
 void OutputFile::close_target()
@@ -346,6 +341,6 @@ void OutputFile::close_target()
     m_target_handle = closed_handle;
 }
 
-OutputCommitResult make_rename_durable(std::string const&) { return OutputCommitResult::Committed; }
+Status make_rename_durable(std::string const&) { return Status(); }
 
 void remove_file(std::string const& path) { DeleteFileW(long_path_form(path).c_str()); }
