@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The writeback requests made while a large output is written: a failure
-// that loses written data fails the run and keeps the old list; one that only
-// says "no writeback here" does not cost the list. Linux and glibc only (the fault shim).
+// The early syncs of a large output: a failure that loses written data fails
+// the run and keeps the old list; one that only says "no syncing here" does
+// not cost the list. Linux and glibc only (the fault shim).
 
 #include "run_harness_posix.h"
 
@@ -47,9 +47,8 @@ TEST(EarlySync, FailedEarlySyncFailsTheRunOnlyWhenDataIsLost)
     std::string const new_list = read_file(work / "out.4d");
     ASSERT_GT(new_list.size(), 16u << 20) << "the list must take more than one early sync";
 
-    // The requests are sync_file_range calls; the one sync is at the end.
-    SyncFault const faults[]
-        = { { "sync_file_range", "EIO", true }, { "sync_file_range", "EINVAL", false } };
+    SyncFault const faults[] = { { "sync_file_range", "EIO", true }, { "fdatasync", "EIO", true },
+        { "sync_file_range", "EINVAL", false }, { "fdatasync", "EINVAL", false } };
     for (SyncFault const& fault : faults) {
         unsigned long struck = 0;
         for (unsigned long call = 1; call < 50; ++call) {
@@ -80,7 +79,8 @@ TEST(EarlySync, FailedEarlySyncFailsTheRunOnlyWhenDataIsLost)
                 EXPECT_EQ(read_file(work / "out.4d"), new_list);
             }
         }
-        // Writeback is always asked for the first stretch.
+        // The first stretch is always synced early; later ones may be taken
+        // together.
         EXPECT_GE(struck, 1u) << fault.operation << " " << fault.error;
         std::cout << "[ early sync ] " << fault.operation << " failing with " << fault.error
                   << ": each of " << struck << " calls failed once\n";

@@ -4,6 +4,7 @@
 #include "system/status.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,6 +22,10 @@ enum class OutputRoute {
 // Creating a temporary file beside the target; NotAllowed sends the list
 // the in-place route.
 enum class TemporaryResult { Created, NotAllowed, Failed };
+
+// What syncs the file in the background while the list is still being
+// written, where the platform has one.
+struct EarlySync;
 
 // The output list file. Opened by one of the three routes; what is written
 // only replaces the target's content when commit() succeeds. One that is
@@ -81,10 +86,6 @@ private:
     // Platform steps of open().
     Status open_new(std::string const& path);
     Status write_into_target();
-    // Platform's unit: writeback requests while the list is written, where
-    // the platform has them.
-    void start_writeback();
-    void request_writeback();
 
     // A descriptor or a handle, whichever the platform uses.
     intptr_t m_handle { closed_handle };
@@ -101,14 +102,10 @@ private:
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
     std::string m_temporary_path;
-    // Where the platform starts the disk on the list while it is written:
-    // the bytes written, how far writeback was asked for, whether it still
-    // is (a file system that can't take the request is not asked again),
-    // and whether a request found written data lost.
-    uint64_t m_written { 0 };
-    uint64_t m_writeback_requested { 0 };
-    bool m_writeback { false };
-    bool m_writeback_lost { false };
+    // Null when none runs. Shared only because the type is complete in the
+    // platform's units alone (a shared pointer is destroyed without it);
+    // nothing else holds it.
+    std::shared_ptr<EarlySync> m_early_sync;
 };
 
 // The part every temporary file name carries behind the target's name, ahead

@@ -2,6 +2,7 @@
 #include "system/output_file.h"
 
 #include "system/output_file_steps.h"
+#include "system/posix/early_sync.h"
 #include "textio/console.h"
 
 #include <algorithm>
@@ -152,14 +153,6 @@ std::string give_the_look_of(int temporary, int target, struct stat const& exist
     return {};
 }
 
-// Large enough that the requests cost little, small enough that the sync at
-// the end finds little left.
-constexpr uint64_t writeback_stretch = 8 << 20;
-
-// An error that says written data did not reach the disk. Any other (EINVAL,
-// EROFS: no writeback to ask for here) only ends the requests.
-bool loses_data(int error) { return error == EIO || error == ENOSPC || error == EDQUOT; }
-
 bool write_all(int descriptor, char const* data, size_t size)
 {
     while (size > 0) {
@@ -277,7 +270,7 @@ Status OutputFile::open(std::string const& path)
     else
         m_in_place_reason = give_the_look_of(descriptor_of(m_handle), target, existing);
     m_copy_back = !m_in_place_reason.empty();
-    start_writeback();
+    m_early_sync = follow_writes(descriptor_of(m_handle));
     return {};
 }
 
@@ -295,7 +288,7 @@ Status OutputFile::open_new(std::string const& path)
     } else if (created != TemporaryResult::Created) {
         return Status::last_error(Operation::Open);
     }
-    start_writeback();
+    m_early_sync = follow_writes(descriptor_of(m_handle));
     return {};
 }
 
@@ -304,7 +297,7 @@ Status OutputFile::write_into_target()
     m_handle = m_target_handle;
     m_target_handle = closed_handle;
     if (m_route != OutputRoute::Direct)
-        start_writeback();
+        m_early_sync = follow_writes(descriptor_of(m_handle));
     return {};
 }
 
@@ -322,35 +315,10 @@ Status OutputFile::write(std::span<char const> data)
         if (written <= 0)
             return Status::last_error(Operation::Write);
         data = data.subspan(static_cast<size_t>(written));
-        m_written += static_cast<uint64_t>(written);
+        if (m_early_sync)
+            note_written(*m_early_sync, static_cast<uint64_t>(written));
     }
-    if (m_writeback && m_written - m_writeback_requested >= writeback_stretch)
-        request_writeback();
     return Status();
-}
-
-void OutputFile::start_writeback()
-{
-    m_written = 0;
-    m_writeback_requested = 0;
-    m_writeback = true;
-    m_writeback_lost = false;
-}
-
-// Starts the disk on what was written since the last request, without
-// waiting for it. The first request also starts it on what other programs
-// left unwritten, which the sync at the end would otherwise wait for.
-void OutputFile::request_writeback()
-{
-    auto from = static_cast<off_t>(m_writeback_requested);
-    auto count = static_cast<off_t>(m_written - m_writeback_requested);
-    if (sync_file_range(descriptor_of(m_handle), from, count, SYNC_FILE_RANGE_WRITE) == 0) {
-        m_writeback_requested = m_written;
-        return;
-    }
-    m_writeback = false;
-    // The sync at the end may not see this failure again.
-    m_writeback_lost = loses_data(errno);
 }
 
 Status OutputFile::overwrite_start(std::span<char const> data)
@@ -374,9 +342,8 @@ Status OutputFile::close_for_commit()
 {
     int descriptor = descriptor_of(m_handle);
     m_handle = closed_handle;
-    bool lost = m_writeback_lost;
-    m_writeback = false;
-    m_writeback_lost = false;
+    bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
+    m_early_sync.reset();
     bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
     done = close(descriptor) == 0 && done;
     return done ? Status() : Status::last_error(Operation::Sync);
@@ -384,8 +351,8 @@ Status OutputFile::close_for_commit()
 
 void OutputFile::close_dropping()
 {
-    m_writeback = false;
-    m_writeback_lost = false;
+    // The thread stops before the descriptor it syncs is closed.
+    m_early_sync.reset();
     close(descriptor_of(m_handle));
     m_handle = closed_handle;
 }
