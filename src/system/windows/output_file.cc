@@ -12,14 +12,6 @@ namespace {
 
 HANDLE handle_of(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// Others may read the file while it is written; the delete share lets an
-// interrupt remove it while it is still open.
-HANDLE create(std::wstring const& path, DWORD disposition)
-{
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // The existing file for writing, as a plain open would open it, without
 // emptying it. Shared in every way: it only holds the file until the list is
 // done, and must keep no one out, another run's replacement included.
@@ -78,39 +70,6 @@ std::string final_path(HANDLE handle)
 
 }
 
-uint64_t temporary_name_seed()
-{
-    LARGE_INTEGER counter {};
-    QueryPerformanceCounter(&counter);
-    return uint64_t { GetCurrentProcessId() } << 32 ^ static_cast<uint64_t>(counter.QuadPart)
-        ^ GetTickCount64();
-}
-
-// Names differ in case alone on no Windows file system.
-std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
-
-size_t file_name_start(std::string const& path)
-{
-    size_t separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
-CreateAttempt create_new_file(std::string const& path, unsigned, intptr_t& handle)
-{
-    std::wstring long_path = long_path_form(path);
-    if (long_path.empty())
-        return CreateAttempt::Failed;
-    HANDLE created = create(long_path, CREATE_NEW);
-    if (created != INVALID_HANDLE_VALUE) {
-        handle = reinterpret_cast<intptr_t>(created);
-        return CreateAttempt::Created;
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS)
-        return CreateAttempt::NameTaken;
-    return error == ERROR_ACCESS_DENIED ? CreateAttempt::NotAllowed : CreateAttempt::Failed;
-}
-
 Status OutputFile::open(std::string const& path)
 {
     abandon();
@@ -125,7 +84,7 @@ Status OutputFile::open(std::string const& path)
 
     if (target.starts_with(L"\\\\.\\")) {
         // A device such as NUL is written straight to.
-        HANDLE device = create(target, OPEN_EXISTING);
+        HANDLE device = create_for_writing(target, OPEN_EXISTING);
         if (device == INVALID_HANDLE_VALUE)
             return Status::last_error(Operation::Open);
         m_route = OutputRoute::Direct;
@@ -141,7 +100,7 @@ Status OutputFile::open(std::string const& path)
             return Status::last_error(Operation::Open);
         TemporaryResult created = open_temporary(path, 0);
         if (created == TemporaryResult::NotAllowed) {
-            HANDLE made = create(target, CREATE_ALWAYS);
+            HANDLE made = create_for_writing(target, CREATE_ALWAYS);
             if (made == INVALID_HANDLE_VALUE)
                 return Status::last_error(Operation::Open);
             m_route = OutputRoute::InPlace;
@@ -262,41 +221,6 @@ void OutputFile::close_dropping()
     m_handle = closed_handle;
 }
 
-RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason)
-{
-    std::wstring replacement = long_path_form(from);
-    std::wstring replaced = long_path_form(to);
-    // Another program's short look at the file (a virus scanner, an index,
-    // another run's check) passes; a file held for longer is written in place.
-    DWORD attributes = GetFileAttributesW(replaced.c_str());
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        // Keeps the old file's ACL, its other streams and its attributes;
-        // these are set again where the system's replacement drops them.
-        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
-                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            if (attributes != INVALID_FILE_ATTRIBUTES
-                && GetFileAttributesW(replaced.c_str()) != attributes)
-                SetFileAttributesW(replaced.c_str(), attributes);
-            return RenameResult::Renamed;
-        }
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            // Nothing to replace (any more): the new file is only moved there.
-            // The write-through flag returns only once the move is on disk.
-            bool moved = MoveFileExW(replacement.c_str(), replaced.c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            return moved ? RenameResult::Renamed : RenameResult::Failed;
-        }
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED
-            && error != ERROR_UNABLE_TO_REMOVE_REPLACED
-            && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            return RenameResult::Failed;
-        Sleep(25);
-    }
-    reason = "another program holds it open, so no file can be put in its place";
-    return RenameResult::Refused;
-}
-
 Status OutputFile::copy_into_target()
 {
     if (m_target_handle == closed_handle) {
@@ -340,7 +264,3 @@ void OutputFile::close_target()
     CloseHandle(handle_of(m_target_handle));
     m_target_handle = closed_handle;
 }
-
-Status make_rename_durable(std::string const&) { return Status(); }
-
-void remove_file(std::string const& path) { DeleteFileW(long_path_form(path).c_str()); }

@@ -73,3 +73,9 @@ std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::wstring const& l
         return std::nullopt;
     return information;
 }
+
+HANDLE create_for_writing(std::wstring const& path, DWORD disposition)
+{
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
