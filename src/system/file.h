@@ -1,11 +1,59 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/status.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+
+// An open file of the system's own kind (a descriptor, a handle), closed when
+// destroyed. Only the system layer makes one from a handle or looks at it.
+class File {
+public:
+    using Native = intptr_t;
+
+    File() = default;
+    explicit File(Native native)
+        : m_native(native)
+    {
+    }
+    ~File() { (void)close(); }
+    File(File&& other) noexcept
+        : m_native(std::exchange(other.m_native, closed))
+    {
+    }
+    File& operator=(File&& other) noexcept
+    {
+        if (this != &other) {
+            (void)close();
+            m_native = std::exchange(other.m_native, closed);
+        }
+        return *this;
+    }
+    File(File const&) = delete;
+    File& operator=(File const&) = delete;
+
+    bool is_open() const { return m_native != closed; }
+    Native native() const { return m_native; }
+
+    // Writes all of `data` at the current position.
+    Status write(std::span<char const> data);
+    // Writes `data` at `offset`; the position for write() stays where it was.
+    Status write_at(std::span<char const> data, uint64_t offset);
+    // Has the system store what was written.
+    Status sync();
+    // Closes the file; the error of a close that may have lost data.
+    Status close();
+
+private:
+    static constexpr Native closed = -1;
+    Native m_native { closed };
+};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }

@@ -3,6 +3,7 @@
 
 #include "system/output_file_steps.h"
 #include "system/process.h"
+#include "textio/console.h"
 
 namespace {
 
@@ -43,12 +44,10 @@ TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned m
     uint64_t seed = mixed(temporary_name_seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporary_path = temporary_name(target, seed);
-        intptr_t handle = closed_handle;
-        CreateAttempt created = create_new_file(m_temporary_path, mode, handle);
+        CreateAttempt created = create_new_file(m_temporary_path, mode, m_file);
         if (created == CreateAttempt::NameTaken)
             continue;
         if (created == CreateAttempt::Created) {
-            m_handle = handle;
             remove_on_interrupt(m_temporary_path.c_str());
             return TemporaryResult::Created;
         }
@@ -104,6 +103,26 @@ Status OutputFile::commit()
         return result;
     }
     return renamed ? make_rename_durable(m_target_path) : result;
+}
+
+Status OutputFile::write(std::span<char const> data)
+{
+    if (!is_open())
+        return Status::failure(Operation::Write, 0);
+    // A pipe or a device may keep the write waiting as long as it likes.
+    if (m_route == OutputRoute::Direct)
+        send_held_back_errors();
+    Status status = m_file.write(data);
+    if (status.ok())
+        follow_write(data.size());
+    return status;
+}
+
+Status OutputFile::overwrite_start(std::span<char const> data)
+{
+    if (!is_open() || m_route == OutputRoute::Direct)
+        return Status::failure(Operation::Write, 0);
+    return m_file.write_at(data, 0);
 }
 
 void OutputFile::abandon()

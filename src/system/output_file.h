@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/file.h"
 #include "system/status.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     Status open(std::string const& path);
 
     OutputRoute route() const { return m_route; }
-    bool is_open() const { return m_handle != closed_handle; }
+    bool is_open() const { return m_file.is_open(); }
 
     // The file being written on the temporary route; empty otherwise.
     std::string const& temporary_path() const { return m_temporary_path; }
@@ -69,8 +70,6 @@ public:
     void abandon();
 
 private:
-    static constexpr intptr_t closed_handle = -1;
-
     // Creates the temporary file beside `target`, with no permission beyond
     // `mode` where the platform has modes, and names it for removal on an
     // interrupt.
@@ -86,13 +85,14 @@ private:
     // Platform steps of open().
     Status open_new(std::string const& path);
     Status write_into_target();
+    // Follows `count` bytes written at the end (platform's unit).
+    void follow_write(size_t count);
 
-    // A descriptor or a handle, whichever the platform uses.
-    intptr_t m_handle { closed_handle };
+    File m_file;
     // The existing target, opened for writing before anything else is done,
     // kept for writing it in place; closed when the list is written straight
-    // into it (then it is m_handle) or there was none.
-    intptr_t m_target_handle { closed_handle };
+    // into it (then it is m_file) or there was none.
+    File m_target;
     // The temporary file is written into the target at commit, not renamed.
     bool m_copy_back { false };
     // The target was made by this run (through a link that led nowhere): it

@@ -14,7 +14,7 @@ enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 // Creates a file at `path` that no one else has; NameTaken when a file of
 // that name is there already, NotAllowed when the folder lets no new file
 // be made.
-CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& handle);
+CreateAttempt create_new_file(std::string const& path, unsigned mode, File& file);
 
 // Where the last part of `path`, the file's own name, begins.
 size_t file_name_start(std::string const& path);

@@ -16,25 +16,11 @@
 
 namespace {
 
-int descriptor_of(intptr_t handle) { return static_cast<int>(handle); }
+int descriptor_of(File const& file) { return static_cast<int>(file.native()); }
 
 int open_plainly(std::string const& path)
 {
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-}
-
-bool write_all(int descriptor, char const* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = ::write(descriptor, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 }
@@ -63,7 +49,7 @@ Status OutputFile::open(std::string const& path)
     }
     if (target == -1)
         return errno == ENOENT ? open_new(path) : Status::last_error(Operation::Open);
-    m_target_handle = target;
+    m_target = File(target);
 
     struct stat existing { };
     if (fstat(target, &existing) != 0) {
@@ -104,9 +90,9 @@ Status OutputFile::open(std::string const& path)
     if (existing.st_nlink > 1)
         m_in_place_reason = "it has other names (hard links), which would keep the old list";
     else
-        m_in_place_reason = give_the_look_of(descriptor_of(m_handle), target, existing);
+        m_in_place_reason = give_the_look_of(descriptor_of(m_file), target, existing);
     m_copy_back = !m_in_place_reason.empty();
-    m_early_sync = follow_writes(descriptor_of(m_handle));
+    m_early_sync = follow_writes(descriptor_of(m_file));
     return {};
 }
 
@@ -120,87 +106,56 @@ Status OutputFile::open_new(std::string const& path)
         if (descriptor == -1)
             return Status::last_error(Operation::Open);
         m_route = OutputRoute::InPlace;
-        m_handle = descriptor;
+        m_file = File(descriptor);
     } else if (created != TemporaryResult::Created) {
         return Status::last_error(Operation::Open);
     }
-    m_early_sync = follow_writes(descriptor_of(m_handle));
+    m_early_sync = follow_writes(descriptor_of(m_file));
     return {};
 }
 
 Status OutputFile::write_into_target()
 {
-    m_handle = m_target_handle;
-    m_target_handle = closed_handle;
+    m_file = std::move(m_target);
     if (m_route != OutputRoute::Direct)
-        m_early_sync = follow_writes(descriptor_of(m_handle));
+        m_early_sync = follow_writes(descriptor_of(m_file));
     return {};
 }
 
-Status OutputFile::write(std::span<char const> data)
+void OutputFile::follow_write(size_t count)
 {
-    if (!is_open())
-        return Status::failure(Operation::Write, 0);
-    // A pipe or a device may keep the write waiting as long as it likes.
-    if (m_route == OutputRoute::Direct)
-        send_held_back_errors();
-    while (!data.empty()) {
-        ssize_t written = ::write(descriptor_of(m_handle), data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Status::last_error(Operation::Write);
-        data = data.subspan(static_cast<size_t>(written));
-        if (m_early_sync)
-            note_written(*m_early_sync, static_cast<uint64_t>(written));
-    }
-    return Status();
-}
-
-Status OutputFile::overwrite_start(std::span<char const> data)
-{
-    if (!is_open() || m_route == OutputRoute::Direct)
-        return Status::failure(Operation::Write, 0);
-    off_t offset = 0;
-    while (!data.empty()) {
-        ssize_t written = pwrite(descriptor_of(m_handle), data.data(), data.size(), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Status::last_error(Operation::Write);
-        data = data.subspan(static_cast<size_t>(written));
-        offset += written;
-    }
-    return Status();
+    if (m_early_sync)
+        note_written(*m_early_sync, count);
 }
 
 Status OutputFile::close_for_commit()
 {
-    int descriptor = descriptor_of(m_handle);
-    m_handle = closed_handle;
+    File file = std::move(m_file);
     bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
     m_early_sync.reset();
-    bool done = !lost && (m_route == OutputRoute::Direct || fsync(descriptor) == 0);
-    done = close(descriptor) == 0 && done;
-    return done ? Status() : Status::last_error(Operation::Sync);
+    // The file's own sync would not see an early sync's failure again.
+    Status status = lost                 ? Status::failure(Operation::Sync, EIO)
+        : m_route == OutputRoute::Direct ? Status()
+                                         : file.sync();
+    Status closed = file.close();
+    return status.ok() ? closed : status;
 }
 
 void OutputFile::close_dropping()
 {
     // The thread stops before the descriptor it syncs is closed.
     m_early_sync.reset();
-    close(descriptor_of(m_handle));
-    m_handle = closed_handle;
+    (void)m_file.close();
 }
 
 Status OutputFile::copy_into_target()
 {
-    if (m_target_handle == closed_handle)
-        return Status::last_error(Operation::Sync);
-    int target = descriptor_of(m_target_handle);
+    if (!m_target.is_open())
+        return Status::failure(Operation::Open, 0);
+    int target = descriptor_of(m_target);
     int source = ::open(m_temporary_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source == -1)
-        return Status::last_error(Operation::Sync);
+        return Status::last_error(Operation::Open);
     bool copied = ftruncate(target, 0) == 0 && lseek(target, 0, SEEK_SET) == 0;
     std::vector<char> block(256 * 1024);
     while (copied) {
@@ -211,19 +166,12 @@ Status OutputFile::copy_into_target()
             copied = got == 0;
             break;
         }
-        copied = write_all(target, block.data(), static_cast<size_t>(got));
+        copied = m_target.write(std::span<char const>(block.data(), static_cast<size_t>(got))).ok();
     }
     close(source);
-    copied = copied && fsync(target) == 0;
-    m_target_handle = closed_handle;
-    copied = close(target) == 0 && copied;
+    copied = copied && m_target.sync().ok();
+    copied = m_target.close().ok() && copied;
     return copied ? Status() : Status::last_error(Operation::Sync);
 }
 
-void OutputFile::close_target()
-{
-    if (m_target_handle == closed_handle)
-        return;
-    close(descriptor_of(m_target_handle));
-    m_target_handle = closed_handle;
-}
+void OutputFile::close_target() { (void)m_target.close(); }

@@ -28,12 +28,12 @@ size_t file_name_start(std::string const& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& handle)
+CreateAttempt create_new_file(std::string const& path, unsigned mode, File& file)
 {
     int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
         static_cast<mode_t>(mode));
     if (descriptor != -1) {
-        handle = descriptor;
+        file = File(descriptor);
         return CreateAttempt::Created;
     }
     if (errno == EEXIST)

@@ -6,6 +6,62 @@
 #include <io.h>
 #include <windows.h>
 
+namespace {
+
+HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
+
+}
+
+Status File::write(std::span<char const> data)
+{
+    while (!data.empty()) {
+        DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
+        DWORD written = 0;
+        if (!WriteFile(handle_of(*this), data.data(), chunk, &written, nullptr))
+            return Status::last_error(Operation::Write);
+        if (written == 0)
+            return Status::failure(Operation::Write, 0);
+        data = data.subspan(written);
+    }
+    return {};
+}
+
+// A positioned WriteFile would move the file pointer too: it is put back.
+Status File::write_at(std::span<char const> data, uint64_t offset)
+{
+    if (data.size() > 0x40000000)
+        return Status::failure(Operation::Write, ERROR_INVALID_PARAMETER);
+    HANDLE handle = handle_of(*this);
+    LARGE_INTEGER end {};
+    LARGE_INTEGER start {};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle, LARGE_INTEGER {}, &end, FILE_CURRENT)
+        || !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
+        return Status::last_error(Operation::Seek);
+    DWORD written = 0;
+    Status status
+        = WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
+        ? (written == data.size() ? Status() : Status::failure(Operation::Write, 0))
+        : Status::last_error(Operation::Write);
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && status.ok())
+        status = Status::last_error(Operation::Seek);
+    return status;
+}
+
+Status File::sync()
+{
+    return FlushFileBuffers(handle_of(*this)) ? Status() : Status::last_error(Operation::Sync);
+}
+
+Status File::close()
+{
+    if (!is_open())
+        return {};
+    HANDLE handle = handle_of(*this);
+    m_native = closed;
+    return CloseHandle(handle) ? Status() : Status::last_error(Operation::Close);
+}
+
 // Others may go on reading, writing or even removing the file while it is
 // read.
 FileHandle open_for_reading(std::string const& path)

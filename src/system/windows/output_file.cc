@@ -10,7 +10,9 @@
 
 namespace {
 
-HANDLE handle_of(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
+
+File file_of(HANDLE handle) { return File(reinterpret_cast<File::Native>(handle)); }
 
 // The existing file for writing, as a plain open would open it, without
 // emptying it. Shared in every way: it only holds the file until the list is
@@ -88,7 +90,7 @@ Status OutputFile::open(std::string const& path)
         if (device == INVALID_HANDLE_VALUE)
             return Status::last_error(Operation::Open);
         m_route = OutputRoute::Direct;
-        m_handle = reinterpret_cast<intptr_t>(device);
+        m_file = file_of(device);
         return {};
     }
     // Opened as a plain open would, through links, but not emptied: a
@@ -104,13 +106,13 @@ Status OutputFile::open(std::string const& path)
             if (made == INVALID_HANDLE_VALUE)
                 return Status::last_error(Operation::Open);
             m_route = OutputRoute::InPlace;
-            m_handle = reinterpret_cast<intptr_t>(made);
+            m_file = file_of(made);
         } else if (created != TemporaryResult::Created) {
             return Status::last_error(Operation::Open);
         }
         return {};
     }
-    m_target_handle = reinterpret_cast<intptr_t>(existing);
+    m_target = file_of(existing);
 
     BY_HANDLE_FILE_INFORMATION information {};
     if (GetFileType(existing) != FILE_TYPE_DISK
@@ -168,68 +170,31 @@ Status OutputFile::open(std::string const& path)
 
 Status OutputFile::write_into_target()
 {
-    m_handle = m_target_handle;
-    m_target_handle = closed_handle;
+    m_file = std::move(m_target);
     return {};
 }
 
-Status OutputFile::write(std::span<char const> data)
-{
-    if (!is_open())
-        return Status::failure(Operation::Write, 0);
-    // A pipe or a device may keep the write waiting as long as it likes.
-    if (m_route == OutputRoute::Direct)
-        send_held_back_errors();
-    while (!data.empty()) {
-        DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
-        DWORD written = 0;
-        if (!WriteFile(handle_of(m_handle), data.data(), chunk, &written, nullptr) || written == 0)
-            return Status::last_error(Operation::Write);
-        data = data.subspan(written);
-    }
-    return Status();
-}
-
-Status OutputFile::overwrite_start(std::span<char const> data)
-{
-    if (!is_open() || m_route == OutputRoute::Direct || data.size() > 0x40000000)
-        return Status::failure(Operation::Write, 0);
-    HANDLE handle = handle_of(m_handle);
-    LARGE_INTEGER end {};
-    if (!SetFilePointerEx(handle, LARGE_INTEGER {}, &end, FILE_CURRENT)
-        || !SetFilePointerEx(handle, LARGE_INTEGER {}, nullptr, FILE_BEGIN))
-        return Status::last_error(Operation::Write);
-    DWORD written = 0;
-    bool done = WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
-        && written == data.size();
-    done = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && done;
-    return done ? Status() : Status::last_error(Operation::Write);
-}
+void OutputFile::follow_write(size_t) { }
 
 Status OutputFile::close_for_commit()
 {
-    HANDLE handle = handle_of(m_handle);
-    m_handle = closed_handle;
-    bool done = m_route == OutputRoute::Direct || FlushFileBuffers(handle);
-    done = CloseHandle(handle) && done;
-    return done ? Status() : Status::last_error(Operation::Sync);
+    File file = std::move(m_file);
+    Status status = m_route == OutputRoute::Direct ? Status() : file.sync();
+    Status closed = file.close();
+    return status.ok() ? closed : status;
 }
 
-void OutputFile::close_dropping()
-{
-    CloseHandle(handle_of(m_handle));
-    m_handle = closed_handle;
-}
+void OutputFile::close_dropping() { (void)m_file.close(); }
 
 Status OutputFile::copy_into_target()
 {
-    if (m_target_handle == closed_handle) {
+    if (!m_target.is_open()) {
         HANDLE reopened = open_existing(long_path_form(m_target_path));
         if (reopened == INVALID_HANDLE_VALUE)
-            return Status::last_error(Operation::Sync);
-        m_target_handle = reinterpret_cast<intptr_t>(reopened);
+            return Status::last_error(Operation::Open);
+        m_target = file_of(reopened);
     }
-    HANDLE target = handle_of(m_target_handle);
+    HANDLE target = handle_of(m_target);
     HANDLE source = CreateFileW(long_path_form(m_temporary_path).c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (source == INVALID_HANDLE_VALUE)
@@ -245,22 +210,12 @@ Status OutputFile::copy_into_target()
         }
         if (got == 0)
             break;
-        DWORD written = 0;
-        for (DWORD done = 0; copied && done < got; done += written)
-            copied = WriteFile(target, block.data() + done, got - done, &written, nullptr)
-                && written > 0;
+        copied = m_target.write(std::span<char const>(block.data(), got)).ok();
     }
     CloseHandle(source);
-    copied = copied && FlushFileBuffers(target);
-    m_target_handle = closed_handle;
-    copied = CloseHandle(target) && copied;
+    copied = copied && m_target.sync().ok();
+    copied = m_target.close().ok() && copied;
     return copied ? Status() : Status::last_error(Operation::Sync);
 }
 
-void OutputFile::close_target()
-{
-    if (m_target_handle == closed_handle)
-        return;
-    CloseHandle(handle_of(m_target_handle));
-    m_target_handle = closed_handle;
-}
+void OutputFile::close_target() { (void)m_target.close(); }

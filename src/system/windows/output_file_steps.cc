@@ -22,14 +22,14 @@ size_t file_name_start(std::string const& path)
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-CreateAttempt create_new_file(std::string const& path, unsigned, intptr_t& handle)
+CreateAttempt create_new_file(std::string const& path, unsigned, File& file)
 {
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
         return CreateAttempt::Failed;
     HANDLE created = create_for_writing(long_path, CREATE_NEW);
     if (created != INVALID_HANDLE_VALUE) {
-        handle = reinterpret_cast<intptr_t>(created);
+        file = File(reinterpret_cast<File::Native>(created));
         return CreateAttempt::Created;
     }
     DWORD error = GetLastError();
