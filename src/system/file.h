@@ -45,6 +45,8 @@ public:
     Status write(std::span<char const> data);
     // Writes `data` at `offset`; the position for write() stays where it was.
     Status write_at(std::span<char const> data, uint64_t offset);
+    // Cuts the file to nothing; the position stays where it is.
+    Status truncate();
     // Has the system store what was written.
     Status sync();
     // Closes the file; the error of a close that may have lost data.

@@ -59,6 +59,39 @@ TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned m
     return TemporaryResult::Failed;
 }
 
+Status OutputFile::open(std::string const& path)
+{
+    abandon();
+    m_target_path = path;
+    m_temporary_path.clear();
+    m_in_place_reason.clear();
+    m_copy_back = false;
+    m_route = OutputRoute::Temporary;
+    return open_target(path);
+}
+
+Status OutputFile::open_beside_target(std::string const& replaced, unsigned mode, bool& in_place)
+{
+    in_place = false;
+    TemporaryResult created = open_temporary(replaced, mode);
+    if (created == TemporaryResult::NotAllowed) {
+        Status emptied = m_target.truncate();
+        if (!emptied.ok()) {
+            abandon();
+            return emptied;
+        }
+        m_route = OutputRoute::InPlace;
+        in_place = true;
+        return write_into_target();
+    }
+    if (created != TemporaryResult::Created) {
+        Status status = Status::last_error(Operation::Create);
+        abandon();
+        return status;
+    }
+    return {};
+}
+
 std::string OutputFile::take_in_place_reason()
 {
     std::string reason;

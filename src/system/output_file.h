@@ -82,6 +82,13 @@ private:
     // closes the target (platform's unit).
     Status copy_into_target();
     void close_target();
+    // Opens the temporary file beside `replaced`, the existing target held
+    // open; where no file may be made there, the target is emptied and
+    // written in place instead, and `in_place` says so.
+    Status open_beside_target(std::string const& replaced, unsigned mode, bool& in_place);
+    // Platform steps of open(); this one chooses the route, on a file
+    // whose state is reset.
+    Status open_target(std::string const& path);
     // Platform steps of open().
     Status open_new(std::string const& path);
     Status write_into_target();

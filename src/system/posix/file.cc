@@ -11,10 +11,15 @@ int descriptor_of(File const& file) { return static_cast<int>(file.native()); }
 
 }
 
-Status File::write(std::span<char const> data)
+namespace {
+
+// Writes all of `data` by `call` (a write at the position or at an offset),
+// which is given what is left and how much went before it.
+template <typename Call> Status write_all(std::span<char const> data, Call call)
 {
+    uint64_t done = 0;
     while (!data.empty()) {
-        ssize_t written = ::write(descriptor_of(*this), data.data(), data.size());
+        ssize_t written = call(data, done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -22,25 +27,32 @@ Status File::write(std::span<char const> data)
         if (written == 0)
             return Status::failure(Operation::Write, 0);
         data = data.subspan(static_cast<size_t>(written));
+        done += static_cast<uint64_t>(written);
     }
     return {};
 }
 
+}
+
+Status File::write(std::span<char const> data)
+{
+    return write_all(data, [this](std::span<char const> left, uint64_t) {
+        return ::write(descriptor_of(*this), left.data(), left.size());
+    });
+}
+
 Status File::write_at(std::span<char const> data, uint64_t offset)
 {
-    while (!data.empty()) {
-        ssize_t written
-            = pwrite(descriptor_of(*this), data.data(), data.size(), static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return Status::last_error(Operation::Write);
-        if (written == 0)
-            return Status::failure(Operation::Write, 0);
-        data = data.subspan(static_cast<size_t>(written));
-        offset += static_cast<uint64_t>(written);
-    }
-    return {};
+    return write_all(data, [this, offset](std::span<char const> left, uint64_t done) {
+        return pwrite(
+            descriptor_of(*this), left.data(), left.size(), static_cast<off_t>(offset + done));
+    });
+}
+
+Status File::truncate()
+{
+    return ftruncate(descriptor_of(*this), 0) == 0 ? Status()
+                                                   : Status::last_error(Operation::Write);
 }
 
 Status File::sync()

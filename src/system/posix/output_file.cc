@@ -25,14 +25,8 @@ int open_plainly(std::string const& path)
 
 }
 
-Status OutputFile::open(std::string const& path)
+Status OutputFile::open_target(std::string const& path)
 {
-    abandon();
-    m_target_path = path;
-    m_temporary_path.clear();
-    m_in_place_reason.clear();
-    m_copy_back = false;
-    m_route = OutputRoute::Temporary;
     if (path.empty())
         return Status::failure(Operation::Open, 0);
 
@@ -74,19 +68,10 @@ Status OutputFile::open(std::string const& path)
     m_target_path = replaced;
 
     // No one may read the new file before it has the old one's permissions.
-    TemporaryResult created = open_temporary(replaced, existing.st_mode & 0600);
-    if (created == TemporaryResult::NotAllowed) {
-        if (ftruncate(target, 0) != 0) {
-            abandon();
-            return Status::last_error(Operation::Open);
-        }
-        m_route = OutputRoute::InPlace;
-        return write_into_target();
-    }
-    if (created != TemporaryResult::Created) {
-        abandon();
-        return Status::last_error(Operation::Open);
-    }
+    bool in_place = false;
+    Status opened = open_beside_target(replaced, existing.st_mode & 0600, in_place);
+    if (!opened.ok() || in_place)
+        return opened;
     if (existing.st_nlink > 1)
         m_in_place_reason = "it has other names (hard links), which would keep the old list";
     else

@@ -48,6 +48,12 @@ Status File::write_at(std::span<char const> data, uint64_t offset)
     return status;
 }
 
+// A file just opened: its position, where the end is set, is its start.
+Status File::truncate()
+{
+    return SetEndOfFile(handle_of(*this)) ? Status() : Status::last_error(Operation::Write);
+}
+
 Status File::sync()
 {
     return FlushFileBuffers(handle_of(*this)) ? Status() : Status::last_error(Operation::Sync);

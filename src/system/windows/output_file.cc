@@ -72,14 +72,8 @@ std::string final_path(HANDLE handle)
 
 }
 
-Status OutputFile::open(std::string const& path)
+Status OutputFile::open_target(std::string const& path)
 {
-    abandon();
-    m_target_path = path;
-    m_temporary_path.clear();
-    m_in_place_reason.clear();
-    m_copy_back = false;
-    m_route = OutputRoute::Temporary;
     std::wstring target = long_path_form(path);
     if (target.empty())
         return Status::last_error(Operation::Open);
@@ -144,19 +138,10 @@ Status OutputFile::open(std::string const& path)
         }
     }
     m_target_path = replaced;
-    TemporaryResult created = open_temporary(replaced, 0);
-    if (created == TemporaryResult::NotAllowed) {
-        if (!SetEndOfFile(existing)) {
-            abandon();
-            return Status::last_error(Operation::Open);
-        }
-        m_route = OutputRoute::InPlace;
-        return write_into_target();
-    }
-    if (created != TemporaryResult::Created) {
-        abandon();
-        return Status::last_error(Operation::Open);
-    }
+    bool in_place = false;
+    Status opened = open_beside_target(replaced, 0, in_place);
+    if (!opened.ok() || in_place)
+        return opened;
     if (information.nNumberOfLinks > 1) {
         m_in_place_reason = "it has other names (hard links), which would keep the old list";
         m_copy_back = true;
