@@ -18,17 +18,26 @@ import subprocess
 MIB = 1024 * 1024
 
 # The targets: label, measured command, yardstick command, figure before,
-# limit. A ratio is the median wall time of the first over that of the
-# second.
+# limit, and what is compared: the median wall time ("wall") or the median
+# CPU time, user and system ("cpu"), of the first over that of the second.
 RATIO_TARGETS = [
     ("conversion of the 80 MB list / `tr -d '\\r'` of it", "convert",
-     "tr-points", "0.9x", 0.6),
+     "tr-points", "0.9x", 0.6, "wall"),
     ("conversion / `cat` of the same file into a file", "convert",
-     "cat-points", "2.4x", 2.0),
+     "cat-points", "2.4x", 2.0, "wall"),
     ("index of a 1,000,000-node region alone / tr over the nodelist", "index",
-     "tr-nodelist", "1.7x", 1.0),
+     "tr-nodelist", "1.7x", 1.0, "wall"),
     ("conversion with that region / tr over both files", "convert-region",
-     "tr-both", "1.6x", 0.8),
+     "tr-both", "1.6x", 0.8, "wall"),
+    # Vorlan syncs and renames its list, so these peers do the same.
+    ("conversion wall / durable cat (cat, sync, mv)", "convert",
+     "durable-cat-points", "", 1.2, "wall"),
+    ("conversion CPU / CPU of `tr -d '\\r'` of it", "convert",
+     "tr-points", "", 0.6, "cpu"),
+    ("index CPU / CPU of tr over the nodelist", "index",
+     "tr-nodelist", "", 0.6, "cpu"),
+    ("conversion with that region wall / durable tr over both files",
+     "convert-region", "durable-tr-both", "", 0.8, "wall"),
 ]
 
 
@@ -167,8 +176,9 @@ def main():
 
     print("| Measure | Before | Target | Measured | |")
     print("|---|---:|---:|---:|---|")
-    for label, name, yardstick, before, limit in RATIO_TARGETS:
-        a, b = measured[name]["median"], measured[yardstick]["median"]
+    for label, name, yardstick, before, limit, metric in RATIO_TARGETS:
+        key = "median" if metric == "wall" else "cpu"
+        a, b = measured[name][key], measured[yardstick][key]
         if a and b:
             print("| %s | %s | ≤ %.1fx | %.2fx | %s |" % (
                 label, before, limit, a / b, verdict(a / b <= limit)))

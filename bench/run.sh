@@ -91,6 +91,9 @@ TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
 CAT_POINTS="exec cat points.001 >cat-points.txt"
 TR_NODELIST="tr -d '\\r' <nodelist.001 >tr-nodelist.txt"
 TR_BOTH="$TR_POINTS; $TR_NODELIST"
+# Peers that make their copy durable and put it in place, as vorlan does.
+DURABLE_CAT_POINTS="cat points.001 >cat-points.tmp && sync cat-points.tmp && mv cat-points.tmp cat-points.txt"
+DURABLE_TR_BOTH="tr -d '\\r' <points.001 >tr-points.tmp && sync tr-points.tmp && mv tr-points.tmp tr-points.txt && tr -d '\\r' <nodelist.001 >tr-nodelist.tmp && sync tr-nodelist.tmp && mv tr-nodelist.tmp tr-nodelist.txt"
 
 LARGE=$BENCH_DIR/scale-$SCALE_LARGE
 SMALL=$BENCH_DIR/scale-$SCALE_SMALL
@@ -105,6 +108,8 @@ python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     tr-nodelist "$LARGE" "$TR_NODELIST" \
     convert-region "$LARGE" "$CONVERT_REGION" \
     tr-both "$LARGE" "$TR_BOTH" \
+    durable-cat-points "$LARGE" "$DURABLE_CAT_POINTS" \
+    durable-tr-both "$LARGE" "$DURABLE_TR_BOTH" \
     convert-region-small "$SMALL" "$CONVERT_REGION"
 uptime | tee -a "$RESULTS/load.txt"
 

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     Console console = Console::captured();
     NameIndex index;
     {
-        LineReader reader(nodelist, "nodelist.001", console);
+        LineReader reader(nodelist, warn_of_cut_lines("nodelist.001", console));
         ScanResult result = scan_nodelist_lines(reader, "nodelist.001", region, index, console);
         if (result == ScanResult::OutOfMemory)
             fail("scan ran out of memory", 0);
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     ListWriter output;
     {
-        LineReader reader(pointlist, "points.001", console);
+        LineReader reader(pointlist, warn_of_cut_lines("points.001", console));
         convert_lines(reader, output, flags, index, console);
     }
     if (output.close() != WriteResult::Written)

@@ -112,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     if (file) {
         FileSource source(std::move(file));
-        LineReader reader(source, block, name, console);
+        LineReader reader(source, block, warn_of_cut_lines(name, console));
         read_all(reader);
     } else {
-        LineReader reader(bytes, name, console);
+        LineReader reader(bytes, warn_of_cut_lines(name, console));
         read_all(reader);
     }
 

@@ -4,11 +4,11 @@
 // plain map built from the same lines: every net and net/node the region
 // stores must answer with its first text, and nothing else may answer.
 
+#include "listfmt/number_reader.h"
 #include "nodeindex/name_index.h"
 #include "nodeindex/nodelist_scan.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
-#include "textio/number_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     std::vector<std::string> lines;
     {
         Console quiet = Console::captured();
-        LineReader reader(text, path, quiet);
+        LineReader reader(text, warn_of_cut_lines(path, quiet));
         std::span<char> line;
         while (reader.read_line(line))
             lines.emplace_back(line.data(), line.size());
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     NameIndex index;
     ScanResult result;
     {
-        LineReader reader(text, path, console);
+        LineReader reader(text, warn_of_cut_lines(path, console));
         result = scan_nodelist_lines(reader, path, region, index, console);
     }
     Model model = scan_plainly(lines, region);

@@ -2,7 +2,7 @@
 // Number reading by format over arbitrary text, checked against a second,
 // deliberately plain reading of the same rules.
 
-#include "textio/number_reader.h"
+#include "listfmt/number_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -140,12 +140,18 @@ void check_format(std::string_view text, std::string_view format, size_t count)
     int32_t want[3] = { untouched, untouched, untouched };
 
     bool complete = true;
-    if (count == 1)
+    NetNode address { untouched, untouched };
+    if (count == 1) {
         read_number(text, got[0]);
-    else if (count == 2)
-        complete = read_net_node(text, got[0], got[1]);
-    else
-        complete = read_point_address(text, got[0], got[1], got[2]);
+    } else if (count == 2) {
+        complete = read_net_node(text, address);
+        got[0] = address.net;
+        got[1] = address.node;
+    } else {
+        complete = read_point_address(text, got[0], address);
+        got[1] = address.net;
+        got[2] = address.node;
+    }
     int expected = model_scan(text, format, want, count);
 
     if (count > 1 && complete != (expected == static_cast<int>(count)))

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
-#include "textio/number_reader.h"
+#include "listfmt/address.h"
+#include "listfmt/number_reader.h"
 #include "version.h"
 
 #include <cstdint>
@@ -11,8 +12,7 @@ namespace {
 
 // What the pass knows about the boss whose points follow.
 struct BossState {
-    int32_t boss_net { 0 };
-    int32_t boss_node { 0 };
+    NetNode boss;
     std::optional<std::string_view> boss_text;
     // The net of the last Host line written: an unlisted boss or an unreadable
     // address writes none, so the next accepted boss is compared with the net
@@ -77,19 +77,16 @@ void handle_comment(Pass& pass, std::string_view line)
     pass.output.write_line(line);
 }
 
-void write_net_node(ListWriter& output, int32_t net, int32_t node)
+void write_net_node(ListWriter& output, NetNode address)
 {
-    output.write_number(net);
+    output.write_number(address.net);
     output.write("/");
-    output.write_number(node);
+    output.write_number(address.node);
 }
 
-// The Host line's text from the comma behind its address field; without
-// such a comma nothing.
-std::string_view list_entry_tail(std::string_view line, size_t address)
+std::string net_node_text(NetNode address)
 {
-    size_t comma = line.find(',', address);
-    return line.substr(comma != std::string_view::npos ? comma : line.size());
+    return std::to_string(address.net) + "/" + std::to_string(address.node);
 }
 
 // Reads the boss of a Host line, warns about its zone, and looks it up when
@@ -99,14 +96,13 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     BossState& boss = pass.boss;
     boss.skip_unlisted = false;
 
-    // The address is read where it started before the zone strip.
-    size_t address = field_start(view_of(buffer), ListField::Address).value_or(buffer.size());
-    if (strip_zone(buffer))
+    HostAddress const host = take_host_address(buffer, boss.boss);
+    if (host.zone_removed)
         boss.zone_warning = true;
     std::string_view line = view_of(buffer);
-    address = std::min(address, line.size());
+    size_t const address = host.position;
 
-    if (!read_net_node(line.substr(address), boss.boss_net, boss.boss_node)) {
+    if (!host.read) {
         boss.skip_invalid = true;
         boss.zone_warning = false;
         report_entry(pass, ";E --- Invalid Address : '", line);
@@ -116,30 +112,27 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     }
     boss.skip_invalid = false;
     if (boss.zone_warning) {
-        pass.console.error_line("WARNING: " + std::to_string(boss.boss_net) + "/"
-            + std::to_string(boss.boss_node)
+        pass.console.error_line("WARNING: " + net_node_text(boss.boss)
             + " has a zone number in the address (zone number skipped)");
         boss.zone_warning = false;
     }
 
     if (pass.point_options.compares_phones())
-        capture_fields(line, address, commas_between(ListField::Address, ListField::Phone),
-            pass.options.boss_phone);
+        capture_from_phone(line, address, pass.options.boss_phone);
 
+    // Without a comma behind the address the list forms end with the address.
     if (!pass.flags.use_nodelist)
-        return FoundBoss { line, list_entry_tail(line, address) };
-    boss.boss_text = pass.index.find_node(boss.boss_net, boss.boss_node);
+        return FoundBoss { line,
+            EntryView(line).tail_behind(address).value_or(line.substr(line.size())) };
+    boss.boss_text = pass.index.find_node(boss.boss.net, boss.boss.node);
     if (!boss.boss_text) {
         report_entry(pass, ";E --- Not found in Nodelist: '", line);
-        pass.console.error_line("ERROR: No entry in Nodelist for Node "
-            + std::to_string(boss.boss_net) + "/" + std::to_string(boss.boss_node) + " - skipped.");
+        pass.console.error_line(
+            "ERROR: No entry in Nodelist for Node " + net_node_text(boss.boss) + " - skipped.");
         boss.skip_unlisted = true;
         return std::nullopt;
     }
-    size_t comma = boss.boss_text->find(',');
-    if (comma == std::string_view::npos)
-        return FoundBoss { line, std::nullopt };
-    return FoundBoss { line, boss.boss_text->substr(comma) };
+    return FoundBoss { line, EntryView(*boss.boss_text).tail_behind(0) };
 }
 
 // Writes the net's Host line when the net changed, then the boss line.
@@ -147,32 +140,32 @@ void write_boss(Pass& pass, FoundBoss const& found)
 {
     BossState& boss = pass.boss;
     ListWriter& output = pass.output;
-    if (boss.boss_net != boss.written_net) {
-        boss.written_net = boss.boss_net;
+    if (boss.boss.net != boss.written_net) {
+        boss.written_net = boss.boss.net;
         output.write("Host,");
         if (!pass.flags.use_nodelist) {
-            write_net_node(output, boss.boss_net, boss.boss_node);
+            write_net_node(output, boss.boss);
             output.write(",");
-            write_net_node(output, boss.boss_net, boss.boss_node);
+            write_net_node(output, boss.boss);
             output.write_line(*found.entry_tail);
-        } else if (auto host_text = pass.index.find_host(boss.boss_net)) {
-            output.write_number(boss.boss_net);
+        } else if (auto host_text = pass.index.find_host(boss.boss.net)) {
+            output.write_number(boss.boss.net);
             output.write(",");
             output.write_line(*host_text);
         } else {
-            write_net_node(output, boss.boss_net, boss.boss_node);
+            write_net_node(output, boss.boss);
             output.write(",");
             output.write_line(*boss.boss_text);
         }
     }
 
     output.write(",");
-    output.write_number(boss.boss_node);
+    output.write_number(boss.boss.node);
     output.write(",");
     if (pass.flags.use_nodelist) {
         output.write_line(*boss.boss_text);
     } else {
-        write_net_node(output, boss.boss_net, boss.boss_node);
+        write_net_node(output, boss.boss);
         output.write_line(*found.entry_tail);
     }
 }
@@ -186,8 +179,7 @@ void handle_host(Pass& pass, std::span<char> buffer)
     if (!pass.point_options.compares_phones())
         return;
     if (found->entry_tail)
-        capture_fields(*found->entry_tail, 0, commas_between(ListField::Address, ListField::Phone),
-            pass.options.boss_flags);
+        capture_from_phone(*found->entry_tail, 0, pass.options.boss_flags);
     else
         pass.options.boss_flags.present = false;
 }
@@ -195,12 +187,11 @@ void handle_host(Pass& pass, std::span<char> buffer)
 bool point_has_boss(Pass const& pass, std::string_view line)
 {
     int32_t point_number = 0;
-    int32_t point_net = 0;
-    int32_t point_node = 0;
-    if (!read_point_address(line, point_number, point_net, point_node))
+    NetNode point;
+    if (!read_point_address(line, point_number, point))
         return false;
-    return point_net == pass.boss.boss_net || point_node == pass.boss.boss_node
-        || pass.index.find_node(point_net, point_node).has_value();
+    return point.net == pass.boss.boss.net || point.node == pass.boss.boss.node
+        || pass.index.find_node(point.net, point.node).has_value();
 }
 
 void handle_point(Pass& pass, std::span<char> buffer)
@@ -221,8 +212,7 @@ void handle_point(Pass& pass, std::span<char> buffer)
         write_point_with_options(line, pass.point_options, pass.options, pass.output);
         return;
     }
-    pass.output.write("Point");
-    pass.output.write_line(line);
+    write_point_line(pass.output, line);
 }
 
 }

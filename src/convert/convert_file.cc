@@ -103,7 +103,7 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     CrcSink crc_sink(target);
     ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : target;
 
-    LineReader reader(input, input_buffer.span(), input_path, console);
+    LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
     ListWriter output(sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)

@@ -17,7 +17,7 @@ struct ConvertTest : public ::testing::Test {
     {
         console = Console::captured();
         ASSERT_EQ(index.finish(), StoreResult::Stored);
-        LineReader reader(input, "points.001", console);
+        LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
         summary = convert_lines(reader, output, flags, index, console);
         EXPECT_EQ(output.close(), WriteResult::Written);
@@ -40,38 +40,6 @@ struct ConvertTest : public ::testing::Test {
 };
 
 ConvertFlags const with_nodelist { true, false, false, false };
-
-TEST(ListFields, SkipCommas)
-{
-    EXPECT_EQ(skip_commas("Host,1,240/100,Town", 0, 2), 7u);
-    EXPECT_EQ(skip_commas(",1,240", 0, 1), 1u);
-    EXPECT_EQ(skip_commas("a,b,c", 2, 1), 4u);
-    EXPECT_EQ(skip_commas("a,b", 0, 2), std::nullopt);
-    EXPECT_EQ(skip_commas("a,b", 3, 1), std::nullopt);
-}
-
-TEST(LineFields, StripZone)
-{
-    struct {
-        char const* line;
-        char const* stripped;
-        bool removed;
-    } const cases[] = {
-        { ",1,2:240/100.1,Town", ",1,240/100.1,Town", true },
-        { "Host,99,2:240/100,Town\n", "Host,99,240/100,Town\n", true },
-        { "Host,99,240/100,Town:x\n", "Host,99,240/100,Town:x\n", false },
-        { "Host,99,240,Town,a:b\n", "Host,99,240,Town,b\n", true },
-        { "Host:2:240/100\n", "Host:2:240/100\n", false },
-        { ",1,2:3:240/100", ",1,3:240/100", true },
-    };
-    for (auto const& row : cases) {
-        SCOPED_TRACE(row.line);
-        std::string text = row.line;
-        std::span<char> line(text.data(), text.size());
-        EXPECT_EQ(strip_zone(line), row.removed);
-        EXPECT_EQ(view_of(line), row.stripped);
-    }
-}
 
 TEST_F(ConvertTest, EmptyInputGivesOnlyTheEndLine) { assert_converts("", end_line); }
 

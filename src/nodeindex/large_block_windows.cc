@@ -3,10 +3,10 @@
 
 #include <malloc.h>
 
-void LargeBlockRelease::operator()(char* block) const { _aligned_free(block); }
-
-LargeBlock allocate_large_block(size_t size)
+void* allocate_large_block(size_t size)
 {
     size_t alignment = size >= large_block_alignment ? large_block_alignment : 64;
-    return LargeBlock(static_cast<char*>(_aligned_malloc(size, alignment)));
+    return _aligned_malloc(size, alignment);
 }
+
+void release_large_block(void* block) { _aligned_free(block); }

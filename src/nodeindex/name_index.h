@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 enum class StoreResult { Stored, OutOfMemory };
@@ -35,29 +34,21 @@ private:
         uint32_t offset;
         uint32_t length;
     };
-    // Entries in blocks that never move while they are added. A nodelist
-    // lists its nets and nodes mostly in ascending order; only a table that
-    // was not is copied into one block and sorted when the index is finished.
-    struct Segment {
-        LargeBlock block;
-        size_t capacity;
-        size_t size;
-        Entry* entries() const { return reinterpret_cast<Entry*>(block.get()); }
-    };
+    // A nodelist lists its nets and nodes mostly in ascending order; only a
+    // table that was not is sorted when the index is finished.
     struct Table {
-        std::vector<Segment> segments;
+        std::vector<Entry, LargeBlockAllocator<Entry>> entries;
         bool sorted { true };
-        // The key of the entry stored last, once there is one.
-        std::optional<std::pair<int32_t, int32_t>> last_key;
     };
 
     StoreResult add(Table& table, int32_t net, int32_t node, std::string_view text);
-    static StoreResult sort(Table& table);
+    static void sort(Table& table);
     std::optional<std::string_view> find(Table const& table, int32_t net, int32_t node) const;
     std::optional<uint32_t> store_text(std::string_view text);
 
     Table m_hosts;
     Table m_nodes;
-    std::vector<LargeBlock> m_text_blocks;
-    size_t m_text_used { 0 };
+    // Texts in blocks whose capacity is reserved once, so that filling a
+    // block never copies what it holds.
+    std::vector<std::vector<char, LargeBlockAllocator<char>>> m_text_blocks;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "nodeindex/nodelist_scan.h"
 
-#include "textio/list_fields.h"
-#include "textio/number_reader.h"
+#include "listfmt/entry.h"
+#include "listfmt/number_reader.h"
 
 namespace {
 
@@ -78,14 +78,6 @@ ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
 
 }
 
-std::optional<std::string_view> name_text(std::string_view line)
-{
-    auto start = field_start(line, ListField::Address);
-    if (!start)
-        return std::nullopt;
-    return line.substr(*start);
-}
-
 ScanResult scan_nodelist_lines(
     LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console)
 {
@@ -133,7 +125,7 @@ ScanResult scan_nodelist(
     auto buffer = allocate_buffer(read_buffer_size);
     if (buffer.result != BufferResult::Allocated)
         console.error_line("No extra input buffer available.");
-    LineReader reader(file, buffer.span(), path, console);
+    LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();

@@ -23,7 +23,3 @@ ScanResult scan_nodelist(
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(
     LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console);
-
-// The part of a nodelist line behind its second comma; none when the line
-// has fewer than two commas.
-std::optional<std::string_view> name_text(std::string_view line);

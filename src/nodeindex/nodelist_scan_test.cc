@@ -18,7 +18,7 @@ protected:
     ScanResult scan(std::string const& text, int32_t region = 24)
     {
         m_text = text;
-        LineReader reader(m_text, list_name, console);
+        LineReader reader(m_text, warn_of_cut_lines(list_name, console));
         return scan_nodelist_lines(reader, list_name, region, index, console);
     }
 

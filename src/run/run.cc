@@ -2,12 +2,12 @@
 #include "run/run.h"
 
 #include "convert/convert.h"
+#include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
 #include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/usage.h"
 #include "system/filesystem.h"
-#include "textio/number_reader.h"
 #include "version.h"
 
 #include <optional>

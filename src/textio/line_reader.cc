@@ -29,23 +29,20 @@ size_t drop_carriage_returns(char* data, size_t size)
 
 }
 
-LineReader::LineReader(
-    ByteSource& source, std::span<char> buffer, std::string name, Console& console)
+LineReader::LineReader(ByteSource& source, std::span<char> buffer, CutLineReport on_cut_line)
     : m_source(source)
     , m_buffer(buffer)
-    , m_name(std::move(name))
-    , m_console(console)
+    , m_on_cut_line(std::move(on_cut_line))
 {
     if (m_buffer.size() < m_fallback_buffer.size())
         m_buffer = m_fallback_buffer;
 }
 
-LineReader::LineReader(std::string_view text, std::string name, Console& console)
+LineReader::LineReader(std::string_view text, CutLineReport on_cut_line)
     : m_own_text(text)
     , m_source(m_own_text)
     , m_buffer(m_fallback_buffer)
-    , m_name(std::move(name))
-    , m_console(console)
+    , m_on_cut_line(std::move(on_cut_line))
 {
 }
 
@@ -125,8 +122,8 @@ bool LineReader::read_line(std::span<char>& line)
                 continue;
             }
             ++m_line_number;
-            m_console.error_line("WARNING: line " + std::to_string(m_line_number) + " of " + m_name
-                + " cut after " + std::to_string(max_line_length) + " characters");
+            if (m_on_cut_line)
+                m_on_cut_line(m_line_number);
             line = std::span<char>(data + m_begin, max_line_length);
             m_begin += max_line_length;
             m_skipping_rest = true;
@@ -139,6 +136,14 @@ bool LineReader::read_line(std::span<char>& line)
             return !line.empty();
         }
     }
+}
+
+CutLineReport warn_of_cut_lines(std::string name, Console& console)
+{
+    return [name = std::move(name), &console](unsigned long line_number) {
+        console.error_line("WARNING: line " + std::to_string(line_number) + " of " + name
+            + " cut after " + std::to_string(max_line_length) + " characters");
+    };
 }
 
 void report_read_error(LineReader const& reader, std::string_view path, Console& console)

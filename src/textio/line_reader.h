@@ -5,6 +5,7 @@
 #include "textio/console.h"
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,17 +18,22 @@ inline constexpr size_t read_buffer_size = 256 * 1024;
 
 enum class ReadResult { Read, Failed };
 
+// Told of each line cut after max_line_length characters, with its number
+// (counted from 1).
+using CutLineReport = std::function<void(unsigned long line_number)>;
+
 // Reads a list file line by line. A line is handed out without its line end.
 // Every CR byte is dropped wherever it stands and a Ctrl-Z ends the text. A
 // line longer than max_line_length arrives as its first max_line_length
-// characters, the rest of it is skipped, and a warning goes to the console.
+// characters, the rest of it is skipped, and the reader's CutLineReport is
+// told of it.
 class LineReader {
 public:
     // Reads from `source` through `buffer`; a buffer smaller than a few lines
     // means a small built-in one.
-    LineReader(ByteSource& source, std::span<char> buffer, std::string name, Console& console);
+    LineReader(ByteSource& source, std::span<char> buffer, CutLineReport on_cut_line = {});
     // Reads a text in memory.
-    LineReader(std::string_view text, std::string name, Console& console);
+    explicit LineReader(std::string_view text, CutLineReport on_cut_line = {});
     LineReader(LineReader const&) = delete;
     LineReader& operator=(LineReader const&) = delete;
 
@@ -58,9 +64,12 @@ private:
     bool m_skipping_rest { false };
     int m_read_error { 0 };
     unsigned long m_line_number { 0 };
-    std::string m_name;
-    Console& m_console;
+    CutLineReport m_on_cut_line;
 };
+
+// Writes "WARNING: line <number> of <name> cut after <max_line_length>
+// characters" for every line cut by the reader it is given to.
+CutLineReport warn_of_cut_lines(std::string name, Console& console);
 
 // Writes "ERROR: Cannot read file <path>: <reason>" for a reader whose
 // reading stopped at a read error.

@@ -65,7 +65,7 @@ TEST(LineReaderTest, SplitsTextIntoLines)
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(testing::PrintToString(lines_case.text));
         Console console = Console::captured();
-        LineReader reader(lines_case.text, "POINTS.123", console);
+        LineReader reader(lines_case.text, warn_of_cut_lines("POINTS.123", console));
         EXPECT_EQ(read_all(reader), lines_case.lines);
         EXPECT_EQ(console.captured_error(), "");
     }
@@ -75,7 +75,7 @@ TEST(LineReaderTest, NoLineAfterTheEndLeavesTheLineAsItWas)
 {
     std::string const text = "one\ntwo";
     Console console = Console::captured();
-    LineReader reader(text, "POINTS.123", console);
+    LineReader reader(text, warn_of_cut_lines("POINTS.123", console));
     std::span<char> line;
     ASSERT_TRUE(reader.read_line(line));
     ASSERT_TRUE(reader.read_line(line));
@@ -101,7 +101,7 @@ TEST(LineReaderTest, LinesUpToMaxLengthAreReadWhole)
     for (LinesCase const& lines_case : cases) {
         SCOPED_TRACE(lines_case.text.substr(lines_case.text.size() - 10));
         Console console = Console::captured();
-        LineReader reader(lines_case.text, "POINTS.123", console);
+        LineReader reader(lines_case.text, warn_of_cut_lines("POINTS.123", console));
         EXPECT_EQ(read_all(reader), lines_case.lines);
         EXPECT_EQ(console.captured_error(), "");
     }
@@ -131,11 +131,26 @@ TEST(LineReaderTest, LongerLineIsCutAndItsRestDiscarded)
     for (CutCase const& cut_case : cases) {
         SCOPED_TRACE(cut_case.warnings);
         Console console = Console::captured();
-        LineReader reader(cut_case.text, name, console);
+        LineReader reader(cut_case.text, warn_of_cut_lines(name, console));
         EXPECT_EQ(read_all(reader), cut_case.lines);
         EXPECT_EQ(console.captured_error(), cut_case.warnings);
         EXPECT_EQ(console.captured_out(), "");
     }
+}
+
+// The reader itself only tells which lines it cut; with no one to tell it
+// cuts them all the same.
+TEST(LineReaderTest, CutLinesAreReportedByTheirNumbers)
+{
+    std::string const kept(1024, 'a');
+    std::string const text = "first\n" + kept + "B\nthird\n" + kept + "rr";
+    std::vector<unsigned long> cut;
+    LineReader reader(text, [&cut](unsigned long line_number) { cut.push_back(line_number); });
+    EXPECT_EQ(read_all(reader), (std::vector<std::string> { "first", kept, "third", kept }));
+    EXPECT_EQ(cut, (std::vector<unsigned long> { 2, 4 }));
+
+    LineReader unreported(text);
+    EXPECT_EQ(read_all(unreported), (std::vector<std::string> { "first", kept, "third", kept }));
 }
 
 // The reader hands out the kept part of a cut line where it stands: the
@@ -144,7 +159,7 @@ TEST(LineReaderTest, CutLineLeavesTheBufferAsItWas)
 {
     std::string const text = std::string(1024, 'a') + "BCD\nnext\n";
     Console console = Console::captured();
-    LineReader reader(text, "POINTS.123", console);
+    LineReader reader(text, warn_of_cut_lines("POINTS.123", console));
     std::span<char> line;
     ASSERT_TRUE(reader.read_line(line));
     ASSERT_EQ(line.size(), 1024u);
@@ -187,7 +202,7 @@ TEST(LineReaderTest, LinesCrossTheBufferBoundaryInMemory)
     MixedText const mixed = mixed_text("POINTS.001");
     ASSERT_FALSE(mixed.warnings.empty());
     Console console = Console::captured();
-    LineReader reader(mixed.text, "POINTS.001", console);
+    LineReader reader(mixed.text, warn_of_cut_lines("POINTS.001", console));
     EXPECT_EQ(read_all(reader), mixed.lines);
     EXPECT_EQ(console.captured_error(), mixed.warnings);
 }
@@ -205,7 +220,7 @@ TEST(LineReaderTest, ReadsAFileThroughTheGivenBuffer)
         Console console = Console::captured();
         FileSource source(open_for_reading(path));
         ASSERT_TRUE(source.is_open());
-        LineReader reader(source, buffer, "POINTS.002", console);
+        LineReader reader(source, buffer, warn_of_cut_lines("POINTS.002", console));
         EXPECT_EQ(read_all(reader), mixed.lines);
         EXPECT_EQ(console.captured_error(), mixed.warnings);
     }
@@ -219,7 +234,7 @@ TEST(LineReaderTest, CtrlZInAFileEndsTheText)
     Console console = Console::captured();
     std::vector<char> buffer(4096);
     FileSource source(open_for_reading(path));
-    LineReader reader(source, buffer, "POINTS.003", console);
+    LineReader reader(source, buffer, warn_of_cut_lines("POINTS.003", console));
     EXPECT_EQ(read_all(reader), (std::vector<std::string> { "one", "two" }));
 }
 
@@ -233,7 +248,7 @@ TEST(LineReaderTest, LineMayBeShortenedInPlace)
     std::string const long_line(1500, 'q');
     std::string const text = "Host,1,first line\nsecond\n" + long_line + "\nafter\n";
     Console console = Console::captured();
-    LineReader reader(text, "POINTS.123", console);
+    LineReader reader(text, warn_of_cut_lines("POINTS.123", console));
     std::vector<std::string> seen;
     std::span<char> line;
     while (reader.read_line(line)) {

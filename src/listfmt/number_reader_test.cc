@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/number_reader.h"
+#include "listfmt/number_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +32,18 @@ bool run_scan(ScanCase const& scan_case, std::array<int32_t, 3>& values)
     case Format::Number:
         read_number(scan_case.text, values[0]);
         return true;
-    case Format::NetNode:
-        return read_net_node(scan_case.text, values[0], values[1]);
-    case Format::PointEntry:
-        return read_point_address(scan_case.text, values[0], values[1], values[2]);
+    case Format::NetNode: {
+        NetNode address { kept, kept };
+        bool complete = read_net_node(scan_case.text, address);
+        values = { address.net, address.node, kept };
+        return complete;
+    }
+    case Format::PointEntry: {
+        NetNode address { kept, kept };
+        bool complete = read_point_address(scan_case.text, values[0], address);
+        values = { values[0], address.net, address.node };
+        return complete;
+    }
     }
     return false;
 }

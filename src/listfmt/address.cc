@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "convert/line_fields.h"
+#include "listfmt/address.h"
 
+#include "listfmt/entry.h"
+#include "listfmt/number_reader.h"
+
+#include <algorithm>
 #include <cstring>
 
 bool strip_zone(std::span<char>& line)
@@ -22,4 +26,14 @@ bool strip_zone(std::span<char>& line)
     std::memmove(data + field_start, data + index + 1, rest);
     line = std::span<char>(data, field_start + rest);
     return true;
+}
+
+HostAddress take_host_address(std::span<char>& line, NetNode& boss)
+{
+    size_t position = field_start(view_of(line), ListField::Address).value_or(line.size());
+    bool zone_removed = strip_zone(line);
+    std::string_view text = view_of(line);
+    position = std::min(position, text.size());
+    bool read = read_net_node(text.substr(position), boss);
+    return { position, zone_removed, read };
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/number_reader.h"
+#include "listfmt/number_reader.h"
 
 #include <limits>
 #include <optional>
@@ -111,19 +111,18 @@ void read_number(std::string_view text, int32_t& value)
     read_field(text, position, value);
 }
 
-bool read_net_node(std::string_view text, int32_t& net, int32_t& node)
+bool read_net_node(std::string_view text, NetNode& address)
 {
     size_t position = 0;
-    return read_field(text, position, net) && read_literal(text, position, '/')
-        && read_field(text, position, node);
+    return read_field(text, position, address.net) && read_literal(text, position, '/')
+        && read_field(text, position, address.node);
 }
 
-bool read_point_address(std::string_view entry, int32_t& point, int32_t& net, int32_t& node)
+bool read_point_address(std::string_view entry, int32_t& point, NetNode& address)
 {
     size_t position = 0;
     return read_literal(entry, position, ',') && read_field(entry, position, point)
-        && read_literal(entry, position, ',') && read_field(entry, position, net)
-        && read_literal(entry, position, '/') && read_field(entry, position, node);
+        && read_literal(entry, position, ',') && read_net_node(entry.substr(position), address);
 }
 
 int32_t read_decimal(std::string_view text)

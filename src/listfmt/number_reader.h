@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/address.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -16,11 +18,11 @@
 void read_number(std::string_view text, int32_t& value);
 
 // net "/" node at the start of `text`; true when both were read.
-bool read_net_node(std::string_view text, int32_t& net, int32_t& node);
+bool read_net_node(std::string_view text, NetNode& address);
 
 // "," point "," net "/" node at the start of a point entry; true when all
 // three were read.
-bool read_point_address(std::string_view entry, int32_t& point, int32_t& net, int32_t& node);
+bool read_point_address(std::string_view entry, int32_t& point, NetNode& address);
 
 // A plain decimal number: white space, an optional sign, digits. No digits
 // give 0; values beyond 32 bits saturate.
