@@ -69,7 +69,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
     if (!settings.check_only) {
-        if (output_file.open(output_path) != OutputOpenResult::Opened) {
+        if (!output_file.open(output_path).ok()) {
             console.error_line("Cannot open file " + output_path + " for output.");
             return ConvertResult::Failed;
         }
@@ -119,15 +119,13 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         std::string line = header_start + crc_digits(crc_sink.value());
         if (held) {
             std::string const& list = held_sink.text();
-            written = output_file.write(line) == OutputWriteResult::Written
-                && output_file.write(std::span(list).subspan(line.size()))
-                    == OutputWriteResult::Written;
+            written = output_file.write(line).ok()
+                && output_file.write(std::span(list).subspan(line.size())).ok();
         } else {
-            written = output_file.overwrite_start(line) == OutputWriteResult::Written;
+            written = output_file.overwrite_start(line).ok();
         }
     }
-    if (!settings.check_only
-        && (!written || output_file.commit() != OutputCommitResult::Committed)) {
+    if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.take_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         return ConvertResult::Failed;

@@ -6,8 +6,8 @@
 #include "nodeindex/nodelist_scan.h"
 #include "run/list_checks.h"
 #include "run/newest_file.h"
-#include "run/same_file.h"
 #include "run/usage.h"
+#include "system/filesystem.h"
 #include "version.h"
 
 #include <optional>

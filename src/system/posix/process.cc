@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/interrupts.h"
+#include "system/process.h"
 
 #include "textio/console.h"
 
