@@ -42,17 +42,16 @@ constexpr size_t longest_output_line = 5 + (2 * max_line_length + 2) + max_line_
 
 struct OptionSet {
     bool sysop_names;
-    bool copy_boss_flags;
-    bool mark_unpublished;
+    PhoneChoice phone;
 };
 
 constexpr OptionSet option_sets[] = {
-    { false, false, false },
-    { true, false, false },
-    { false, true, false },
-    { false, false, true },
-    { true, true, false },
-    { true, false, true },
+    { false, PhoneChoice::Keep },
+    { true, PhoneChoice::Keep },
+    { false, PhoneChoice::CopyBoss },
+    { false, PhoneChoice::Unpublished },
+    { true, PhoneChoice::CopyBoss },
+    { true, PhoneChoice::Unpublished },
 };
 
 void check_output(std::string_view output)
@@ -101,11 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (size < 4)
         return 0;
     OptionSet options = option_sets[(data[0] >> 1) % std::size(option_sets)];
-    ConvertFlags flags;
-    flags.use_nodelist = data[0] & 1;
-    flags.sysop_names = options.sysop_names;
-    flags.copy_boss_flags = options.copy_boss_flags;
-    flags.mark_unpublished = options.mark_unpublished;
+    RunSettings settings;
+    settings.use_nodelist = data[0] & 1;
+    settings.sysop_names = options.sysop_names;
+    settings.phone = options.phone;
     int32_t region = static_cast<int8_t>(data[1]);
     if (region == 0)
         region = 24;
@@ -126,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     ListWriter output;
     {
         LineReader reader(pointlist, warn_of_cut_lines("points.001", console));
-        convert_lines(reader, output, flags, index, console);
+        convert_lines(reader, output, settings, index, console);
     }
     if (output.close() != WriteResult::Written)
         fail("writing to memory failed", 0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "run/interrupts.h"
 #include "run/run.h"
 #include "system/console_stream.h"
+#include "system/process.h"
 
 #include <cstdio>
 #include <new>

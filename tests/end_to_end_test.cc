@@ -167,6 +167,13 @@ TEST(EndToEnd, OptionsAreReadLetterByLetter)
                   ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
                   "Point,1,(Jim_Point),Town,Jim_Point,49-1-999,300,XA\n"
                 + end_line) },
+        { .name = "repeated -U",
+            .arguments = { "-U", "-I:points.001", "/u", "-O:out.4d" },
+            .out = plain_run_console("points.001", "out.4d",
+                "If a point has the same phone number as his boss,\n"
+                "it will be overwritten with '-Unpublished-'.\n"),
+            .error = zone_warning,
+            .output_file = worked_example_output },
         { .name = "-R without -N",
             .arguments = { "-R:-3", "-I:points.001", "-O:out.4d" },
             .out = plain_run_console(),

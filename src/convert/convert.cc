@@ -27,8 +27,7 @@ struct BossState {
 
 struct Pass {
     ListWriter& output;
-    ConvertFlags flags;
-    PointOptionFlags point_options;
+    RunSettings const& settings;
     NameIndex const& index;
     Console& console;
     BossState boss {};
@@ -117,11 +116,11 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
         boss.zone_warning = false;
     }
 
-    if (pass.point_options.compares_phones())
+    if (pass.settings.compares_phones())
         capture_from_phone(line, address, pass.options.boss_phone);
 
     // Without a comma behind the address the list forms end with the address.
-    if (!pass.flags.use_nodelist)
+    if (!pass.settings.use_nodelist)
         return FoundBoss { line,
             EntryView(line).tail_behind(address).value_or(line.substr(line.size())) };
     boss.boss_text = pass.index.find_node(boss.boss.net, boss.boss.node);
@@ -143,7 +142,7 @@ void write_boss(Pass& pass, FoundBoss const& found)
     if (boss.boss.net != boss.written_net) {
         boss.written_net = boss.boss.net;
         output.write("Host,");
-        if (!pass.flags.use_nodelist) {
+        if (!pass.settings.use_nodelist) {
             write_net_node(output, boss.boss);
             output.write(",");
             write_net_node(output, boss.boss);
@@ -162,7 +161,7 @@ void write_boss(Pass& pass, FoundBoss const& found)
     output.write(",");
     output.write_number(boss.boss.node);
     output.write(",");
-    if (pass.flags.use_nodelist) {
+    if (pass.settings.use_nodelist) {
         output.write_line(*boss.boss_text);
     } else {
         write_net_node(output, boss.boss);
@@ -176,7 +175,7 @@ void handle_host(Pass& pass, std::span<char> buffer)
     if (!found)
         return;
     write_boss(pass, *found);
-    if (!pass.point_options.compares_phones())
+    if (!pass.settings.compares_phones())
         return;
     if (found->entry_tail)
         capture_from_phone(*found->entry_tail, 0, pass.options.boss_flags);
@@ -201,15 +200,15 @@ void handle_point(Pass& pass, std::span<char> buffer)
     strip_zone(buffer);
     std::string_view line = view_of(buffer);
 
-    if (pass.flags.use_nodelist && !point_has_boss(pass, line)) {
+    if (pass.settings.use_nodelist && !point_has_boss(pass, line)) {
         report_entry(pass, ";E --- Point has no boss: '", line);
         pass.console.error_line(
             "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
         return;
     }
 
-    if (pass.point_options.any()) {
-        write_point_with_options(line, pass.point_options, pass.options, pass.output);
+    if (pass.settings.rewrites_points()) {
+        write_point_with_options(line, pass.settings, pass.options, pass.output);
         return;
     }
     write_point_line(pass.output, line);
@@ -217,10 +216,10 @@ void handle_point(Pass& pass, std::span<char> buffer)
 
 }
 
-PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
+PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,
     NameIndex const& index, Console& console)
 {
-    Pass pass { output, flags, flags.point_options(), index, console };
+    Pass pass { output, settings, index, console };
     std::span<char> line;
     while (output.result_so_far() == WriteResult::Written && reader.read_line(line)) {
         if (line.empty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/point_options.h"
+#include "convert/run_settings.h"
 #include "nodeindex/name_index.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
@@ -13,18 +14,6 @@
 
 inline constexpr std::string_view generated_by_credit = "(3d to 4d pointlist converter)";
 
-struct ConvertFlags {
-    bool use_nodelist { false };
-    bool copy_boss_flags { false };
-    bool mark_unpublished { false };
-    bool sysop_names { false };
-
-    PointOptionFlags point_options() const
-    {
-        return { copy_boss_flags, mark_unpublished, sysop_names };
-    }
-};
-
 // What a pass leaves for the closing messages.
 struct PassSummary {
     // Points written with their own phone because it differs from the boss's.
@@ -33,24 +22,17 @@ struct PassSummary {
     uint64_t error_entries { 0 };
 };
 
-// What is done with the list besides converting it.
-struct ListOutput {
-    // The pass runs without the output being opened, created or changed.
-    bool check_only { false };
-    // The first line up to its CRC, which is of everything after that line;
-    // empty for no such line.
-    std::string header_start;
-};
-
-// Converts the 3d pointlist at `input_path` into the 4d pointlist at
-// `output_path`; `index` answers for the nodelist when flags.use_nodelist.
-// Converted after a complete pass, `summary` then telling about it; Failed
-// when a file can't be opened, read or written, after the message.
+// Converts the 3d pointlist at settings.input_path into the 4d pointlist at
+// settings.output_path, or only runs the pass for settings.check_only;
+// `index` answers for the nodelist when settings.use_nodelist. A non-empty
+// `header_start` is the first line up to its CRC, which is of everything
+// after that line. Converted after a complete pass, `summary` then telling
+// about it; Failed when a file can't be opened, read or written, after the
+// message.
 enum class ConvertResult { Converted, Failed };
-ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
-    ConvertFlags flags, NameIndex const& index, Console& console, ListOutput const& list_output,
-    PassSummary& summary);
+ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
+    NameIndex const& index, Console& console, PassSummary& summary);
 
 // The pass itself over open streams, from the first line to the end line.
-PassSummary convert_lines(LineReader& reader, ListWriter& output, ConvertFlags flags,
+PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,
     NameIndex const& index, Console& console);

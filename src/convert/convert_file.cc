@@ -5,17 +5,17 @@
 
 namespace {
 
-void announce_options(PointOptionFlags options, Console& console)
+void announce_options(RunSettings const& settings, Console& console)
 {
     console.out_line("");
     console.out_line("Processing pointlist...");
-    if (options.copy_boss_flags)
+    if (settings.phone == PhoneChoice::CopyBoss)
         console.out_line("Flags of the boss will be copied to all points with same phone number.");
-    if (options.mark_unpublished) {
+    if (settings.phone == PhoneChoice::Unpublished) {
         console.out_line("If a point has the same phone number as his boss,");
         console.out_line("it will be overwritten with '-Unpublished-'.");
     }
-    if (options.sysop_names)
+    if (settings.sysop_names)
         console.out_line("The point addresses will be replaced with the name of the point sysop.");
     console.out_line("");
     console.flush();
@@ -56,10 +56,11 @@ void warn_in_place(std::string const& output_path, std::string const& reason, Co
         console.error_line("WARNING: " + output_path + " is written in place: " + reason);
 }
 
-ConvertResult convert_pointlist(std::string const& input_path, std::string const& output_path,
-    ConvertFlags flags, NameIndex const& index, Console& console, ListOutput const& list_output,
-    PassSummary& summary)
+ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
+    NameIndex const& index, Console& console, PassSummary& summary)
 {
+    std::string const& input_path = settings.input_path;
+    std::string const& output_path = settings.output_path;
     FileSource input(open_for_reading(input_path));
     if (!input.is_open()) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
@@ -67,8 +68,8 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     }
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
-    if (!list_output.check_only) {
-        if (output_file.open(output_path) != OutputOpenResult::Opened) {
+    if (!settings.check_only) {
+        if (!output_file.open(output_path).ok()) {
             console.error_line("Cannot open file " + output_path + " for output.");
             return ConvertResult::Failed;
         }
@@ -87,19 +88,18 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     if (output_buffer.result != BufferResult::Allocated)
         console.error_line("No extra output buffer available.");
 
-    PointOptionFlags options = flags.point_options();
-    announce_options(options, console);
+    announce_options(settings, console);
 
-    bool with_header = !list_output.header_start.empty() && !list_output.check_only;
+    bool with_header = !header_start.empty() && !settings.check_only;
     // A file that can't seek gets its first line ahead of the list, which is
     // held in memory until that line is known.
     bool held = with_header && output_file.route() == OutputRoute::Direct;
     OutputSink file_sink(output_file);
     DiscardSink discard_sink;
     TextSink held_sink;
-    ByteSink& target = list_output.check_only ? static_cast<ByteSink&>(discard_sink)
-        : held                                ? static_cast<ByteSink&>(held_sink)
-                                              : static_cast<ByteSink&>(file_sink);
+    ByteSink& target = settings.check_only ? static_cast<ByteSink&>(discard_sink)
+        : held                             ? static_cast<ByteSink&>(held_sink)
+                                           : static_cast<ByteSink&>(file_sink);
     CrcSink crc_sink(target);
     ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : target;
 
@@ -107,8 +107,8 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     ListWriter output(sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
-        output.write_line(list_output.header_start + crc_digits(0));
-    summary = convert_lines(reader, output, flags, index, console);
+        output.write_line(header_start + crc_digits(0));
+    summary = convert_lines(reader, output, settings, index, console);
     if (reader.result_so_far() == ReadResult::Failed) {
         output.abandon();
         report_read_error(reader, input_path, console);
@@ -116,25 +116,23 @@ ConvertResult convert_pointlist(std::string const& input_path, std::string const
     }
     bool written = output.close() == WriteResult::Written;
     if (written && with_header) {
-        std::string line = list_output.header_start + crc_digits(crc_sink.value());
+        std::string line = header_start + crc_digits(crc_sink.value());
         if (held) {
             std::string const& list = held_sink.text();
-            written = output_file.write(line) == OutputWriteResult::Written
-                && output_file.write(std::span(list).subspan(line.size()))
-                    == OutputWriteResult::Written;
+            written = output_file.write(line).ok()
+                && output_file.write(std::span(list).subspan(line.size())).ok();
         } else {
-            written = output_file.overwrite_start(line) == OutputWriteResult::Written;
+            written = output_file.overwrite_start(line).ok();
         }
     }
-    if (!list_output.check_only
-        && (!written || output_file.commit() != OutputCommitResult::Committed)) {
+    if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.take_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         return ConvertResult::Failed;
     }
     warn_in_place(output_path, output_file.take_in_place_reason(), console);
 
-    if (options.compares_phones() && summary.differing_points == 0)
+    if (settings.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");
     console.out_line("Finished.");
     return ConvertResult::Converted;

@@ -14,22 +14,22 @@ std::string const end_line = ";S End of 4d Pointnet\r\n";
 
 // Converts a pointlist text against the index held by the fixture.
 struct ConvertTest : public ::testing::Test {
-    void convert(std::string_view input, ConvertFlags flags = {})
+    void convert(std::string_view input, RunSettings const& settings = {})
     {
         console = CapturedConsole {};
         ASSERT_EQ(index.finish(), StoreResult::Stored);
         LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
-        summary = convert_lines(reader, output, flags, index, console);
+        summary = convert_lines(reader, output, settings, index, console);
         EXPECT_EQ(output.close(), WriteResult::Written);
         written = output.captured();
     }
 
     // The output and the console errors.
     void assert_converts(std::string_view input, std::string const& expected_output,
-        std::string const& expected_errors = "", ConvertFlags flags = {})
+        std::string const& expected_errors = "", RunSettings const& settings = {})
     {
-        convert(input, flags);
+        convert(input, settings);
         EXPECT_EQ(written, expected_output);
         EXPECT_EQ(console.captured_error(), expected_errors);
     }
@@ -40,7 +40,11 @@ struct ConvertTest : public ::testing::Test {
     std::string written;
 };
 
-ConvertFlags const with_nodelist { true, false, false, false };
+RunSettings const with_nodelist = [] {
+    RunSettings settings;
+    settings.use_nodelist = true;
+    return settings;
+}();
 
 TEST_F(ConvertTest, EmptyInputGivesOnlyTheEndLine) { assert_converts("", end_line); }
 

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "convert/point_options.h"
 
-void write_point_with_options(
-    std::string_view entry, PointOptionFlags flags, PointOptionState& state, ListWriter& output)
+void write_point_with_options(std::string_view entry, RunSettings const& settings,
+    PointOptionState& state, ListWriter& output)
 {
-    if (flags.sysop_names) {
+    if (settings.sysop_names) {
         auto rewritten = rewrite_with_sysop(EntryView(entry), state.rewritten);
         if (!rewritten) {
             write_point_line(output, entry);
-            if (flags.compares_phones())
+            if (settings.compares_phones())
                 ++state.differing_points;
             return;
         }
         entry = *rewritten;
     }
-    if (!flags.compares_phones()) {
+    if (!settings.compares_phones()) {
         write_point_line(output, entry);
         return;
     }
@@ -23,7 +23,8 @@ void write_point_with_options(
     std::optional<bool> same;
     if (phone_position && state.boss_phone.present)
         same = same_phone(entry, *phone_position, state.boss_phone.view());
-    bool boss_text_ready = flags.mark_unpublished || state.boss_flags.present;
+    bool unpublished = settings.phone == PhoneChoice::Unpublished;
+    bool boss_text_ready = unpublished || state.boss_flags.present;
     if (!same || !*same || !boss_text_ready) {
         write_point_line(output, entry);
         ++state.differing_points;
@@ -31,5 +32,5 @@ void write_point_with_options(
     }
 
     write_point_line(output, entry, *phone_position,
-        flags.mark_unpublished ? std::string_view("-Unpublished-") : state.boss_flags.view());
+        unpublished ? std::string_view("-Unpublished-") : state.boss_flags.view());
 }

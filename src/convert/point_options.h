@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "convert/run_settings.h"
 #include "listfmt/point_fields.h"
 #include "textio/list_writer.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
-
-struct PointOptionFlags {
-    bool copy_boss_flags { false };
-    bool mark_unpublished { false };
-    bool sysop_names { false };
-
-    bool any() const { return copy_boss_flags || mark_unpublished || sysop_names; }
-    bool compares_phones() const { return copy_boss_flags || mark_unpublished; }
-};
 
 // What the point options keep between lines.
 struct PointOptionState {
@@ -28,6 +20,6 @@ struct PointOptionState {
     uint64_t differing_points { 0 };
 };
 
-// Writes an accepted point entry as the options ask.
-void write_point_with_options(
-    std::string_view entry, PointOptionFlags flags, PointOptionState& state, ListWriter& output);
+// Writes an accepted point entry as the settings' -P, -C and -U ask.
+void write_point_with_options(std::string_view entry, RunSettings const& settings,
+    PointOptionState& state, ListWriter& output);

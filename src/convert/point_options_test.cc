@@ -9,11 +9,19 @@
 
 namespace {
 
-constexpr PointOptionFlags sysop_names { false, false, true };
-constexpr PointOptionFlags copy_boss_flags { true, false, false };
-constexpr PointOptionFlags mark_unpublished { false, true, false };
-constexpr PointOptionFlags sysop_names_and_copy { true, false, true };
-constexpr PointOptionFlags sysop_names_and_unpublished { false, true, true };
+RunSettings settings_with(PhoneChoice phone, bool sysop_names)
+{
+    RunSettings settings;
+    settings.phone = phone;
+    settings.sysop_names = sysop_names;
+    return settings;
+}
+
+RunSettings const sysop_names = settings_with(PhoneChoice::Keep, true);
+RunSettings const copy_boss_flags = settings_with(PhoneChoice::CopyBoss, false);
+RunSettings const mark_unpublished = settings_with(PhoneChoice::Unpublished, false);
+RunSettings const sysop_names_and_copy = settings_with(PhoneChoice::CopyBoss, true);
+RunSettings const sysop_names_and_unpublished = settings_with(PhoneChoice::Unpublished, true);
 
 std::string const entry = ",1,240/100.1,Town,Sysop_Name,49-1-234,300,XA";
 
@@ -29,7 +37,7 @@ TEST(PointOptionsTest, WritesEachForm)
 {
     struct OptionCase {
         char const* what;
-        PointOptionFlags flags;
+        RunSettings settings;
         std::string entry;
         // The boss's Host line and its nodelist entry from the phone on.
         std::optional<std::string> boss_phone;
@@ -76,7 +84,7 @@ TEST(PointOptionsTest, WritesEachForm)
         capture(state->boss_phone, option_case.boss_phone);
         capture(state->boss_flags, option_case.boss_flags);
         ListWriter output;
-        write_point_with_options(option_case.entry, option_case.flags, *state, output);
+        write_point_with_options(option_case.entry, option_case.settings, *state, output);
         EXPECT_EQ(output.close(), WriteResult::Written);
         EXPECT_EQ(output.captured(), option_case.written);
         EXPECT_EQ(state->differing_points, option_case.differing);

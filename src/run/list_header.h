@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "run/local_time.h"
+#include "system/local_time.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "run/newest_file.h"
 
-#include "run/directory_listing.h"
-#include "run/local_time.h"
-#include "run/platform_conventions.h"
+#include "system/conventions.h"
+#include "system/filesystem.h"
+#include "system/local_time.h"
 
 #include <algorithm>
 
@@ -116,7 +116,7 @@ std::optional<std::string> find_newest_file(std::string_view pattern)
         return !name.empty() && name.front() != '.' && matches_wildcard(name_pattern, name);
     };
     std::vector<ListedFile> files;
-    if (list_plain_files(directory, wanted, files) != ListingResult::Listed)
+    if (!list_plain_files(directory, wanted, files).ok())
         return std::nullopt;
     std::vector<DirectoryEntry> entries;
     for (auto& file : files)

@@ -2,12 +2,11 @@
 // The Windows units: listing, long paths, file identity, sharing and the
 // output file's rename.
 
-#include "run/directory_listing.h"
 #include "run/newest_file.h"
-#include "run/same_file.h"
+#include "system/filesystem.h"
+#include "system/output_file.h"
+#include "system/windows/path.h"
 #include "textio/line_reader.h"
-#include "textio/output_file.h"
-#include "textio/windows_path.h"
 
 #include "scoped_temp_dir.h"
 
@@ -36,9 +35,9 @@ protected:
     std::vector<std::string> listed(std::string const& directory) const
     {
         std::vector<ListedFile> files;
-        EXPECT_EQ(list_plain_files(
-                      directory, [](std::string_view) { return true; }, files),
-            ListingResult::Listed);
+        EXPECT_TRUE(list_plain_files(
+            directory, [](std::string_view) { return true; }, files)
+                        .ok());
         std::vector<std::string> names;
         for (auto const& file : files)
             names.push_back(file.name);
@@ -87,9 +86,9 @@ TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
     std::string const list = deep + "\\points.001";
 
     OutputFile output;
-    ASSERT_EQ(output.open(list), OutputOpenResult::Opened);
-    ASSERT_EQ(output.write(std::string_view("Host,1,2/3\r\n")), OutputWriteResult::Written);
-    ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
+    ASSERT_TRUE(output.open(list).ok());
+    ASSERT_TRUE(output.write(std::string_view("Host,1,2/3\r\n")).ok());
+    ASSERT_TRUE(output.commit().ok());
 
     EXPECT_EQ(listed(deep), std::vector<std::string> { "points.001" });
     EXPECT_EQ(find_newest_file(deep + "\\POINTS.*"), "points.001");
@@ -133,7 +132,7 @@ TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     OutputFile output;
-    EXPECT_EQ(output.open(path("out.4d")), OutputOpenResult::CannotOpen);
+    EXPECT_FALSE(output.open(path("out.4d")).ok());
     CloseHandle(holder);
     EXPECT_EQ(read_file(path("out.4d")), "old\r\n");
     EXPECT_EQ(
@@ -145,8 +144,8 @@ struct TargetRow {
     char const* name;
     // Sets out.4d up; gives a handle to close after the run, or none.
     HANDLE (*prepare)(std::wstring const& target, std::wstring const& directory);
-    OutputOpenResult opened;
-    OutputCommitResult committed;
+    bool opened;
+    bool committed;
     // The list expected at out.4d (through a link: at real.4d).
     char const* content;
     DWORD attributes_kept;
@@ -164,31 +163,29 @@ TargetRow const target_rows[] = {
             SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
             return INVALID_HANDLE_VALUE;
         },
-        OutputOpenResult::CannotOpen, OutputCommitResult::Failed, "old\r\n",
-        FILE_ATTRIBUTE_READONLY, false },
+        false, false, "old\r\n", FILE_ATTRIBUTE_READONLY, false },
     { "HiddenAndSystemAttributes",
         [](std::wstring const& target, std::wstring const&) {
             SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
             return INVALID_HANDLE_VALUE;
         },
-        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n",
-        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false },
+        true, true, "new\r\n", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false },
     { "HeldOpenByAnotherProgramThatAllowsDeletion",
         [](std::wstring const& target, std::wstring const&) {
             return held_with(target, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         },
-        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, false },
+        true, true, "new\r\n", 0, false },
     { "HeldOpenByAnotherProgramThatAllowsWritingOnly",
         [](std::wstring const& target, std::wstring const&) {
             return held_with(target, FILE_SHARE_READ | FILE_SHARE_WRITE);
         },
-        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, true },
+        true, true, "new\r\n", 0, true },
     { "HardLink",
         [](std::wstring const& target, std::wstring const& directory) {
             CreateHardLinkW((directory + L"\\other.4d").c_str(), target.c_str(), nullptr);
             return INVALID_HANDLE_VALUE;
         },
-        OutputOpenResult::Opened, OutputCommitResult::Committed, "new\r\n", 0, true },
+        true, true, "new\r\n", 0, true },
 };
 
 class WindowsTargetTest : public WindowsFilesTest,
@@ -201,12 +198,12 @@ TEST_P(WindowsTargetTest, ReplacedOrWrittenAsAPlainOpenAllows)
     std::wstring const target = long_path_form(path("out.4d"));
     HANDLE holder = row.prepare(target, long_path_form(m_directory.path().string()));
     OutputFile output;
-    OutputOpenResult opened = output.open(path("out.4d"));
+    bool opened = output.open(path("out.4d")).ok();
     std::string reason = output.take_in_place_reason();
-    OutputCommitResult committed = OutputCommitResult::Failed;
-    if (opened == OutputOpenResult::Opened) {
-        EXPECT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
-        committed = output.commit();
+    bool committed = false;
+    if (opened) {
+        EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
+        committed = output.commit().ok();
         reason += output.take_in_place_reason();
     }
     if (holder != INVALID_HANDLE_VALUE)
@@ -240,10 +237,10 @@ TEST_F(WindowsFilesTest, SymbolicLinkOutputStaysALink)
         || GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no symbolic link can be made here";
     OutputFile output;
-    ASSERT_EQ(output.open(path("link.4d")), OutputOpenResult::Opened);
+    ASSERT_TRUE(output.open(path("link.4d")).ok());
     EXPECT_EQ(output.take_in_place_reason(), "");
-    EXPECT_EQ(output.write(std::string_view("new\r\n")), OutputWriteResult::Written);
-    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
+    EXPECT_TRUE(output.commit().ok());
     EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(read_file(path("real.4d")), "new\r\n");
 }

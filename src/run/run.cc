@@ -6,8 +6,8 @@
 #include "nodeindex/nodelist_scan.h"
 #include "run/list_checks.h"
 #include "run/newest_file.h"
-#include "run/same_file.h"
 #include "run/usage.h"
+#include "system/filesystem.h"
 #include "version.h"
 
 #include <optional>
@@ -57,12 +57,12 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     switch (letter) {
     case 'C':
     case 'U': {
-        bool& other = letter == 'C' ? settings.mark_unpublished : settings.copy_boss_flags;
-        if (other) {
+        PhoneChoice choice = letter == 'C' ? PhoneChoice::CopyBoss : PhoneChoice::Unpublished;
+        if (settings.phone != PhoneChoice::Keep && settings.phone != choice) {
             console.error_line("ERROR: both -C and -U parameter");
             return OptionResult::Rejected;
         }
-        (letter == 'C' ? settings.copy_boss_flags : settings.mark_unpublished) = true;
+        settings.phone = choice;
         return OptionResult::Taken;
     }
     case 'I':
@@ -163,12 +163,12 @@ RunResult run(std::span<std::string const> arguments, Console& console)
                 && check_crc_of(settings.nodelist_path, console) != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
-    ListOutput list_output { settings.check_only, {} };
+    std::string header_start;
     if (settings.dated_header) {
-        auto header_start = dated_header_start(settings.input_path, console);
-        if (!header_start)
+        auto dated_start = dated_header_start(settings.input_path, console);
+        if (!dated_start)
             return RunResult::Failed;
-        list_output.header_start = *header_start;
+        header_start = *dated_start;
     }
     NameIndex index;
     if (settings.use_nodelist) {
@@ -181,11 +181,8 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     }
     console.flush();
 
-    ConvertFlags flags { settings.use_nodelist, settings.copy_boss_flags, settings.mark_unpublished,
-        settings.sysop_names };
     PassSummary summary;
-    if (convert_pointlist(
-            settings.input_path, settings.output_path, flags, index, console, list_output, summary)
+    if (convert_pointlist(settings, header_start, index, console, summary)
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.check_only && summary.error_entries > 0)

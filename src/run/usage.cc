@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run/usage.h"
 
-#include "run/platform_conventions.h"
 #include "run/run.h"
+#include "system/conventions.h"
 #include "version.h"
 
 InfoRequest info_request(std::span<std::string const> arguments)

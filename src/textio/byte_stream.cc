@@ -48,8 +48,7 @@ BlockRead TextSource::read_block(std::span<char> into)
 
 WriteResult OutputSink::write_block(std::string_view bytes)
 {
-    if (m_file.write(std::span<char const>(bytes.data(), bytes.size()))
-        != OutputWriteResult::Written)
+    if (!m_file.write(std::span<char const>(bytes.data(), bytes.size())).ok())
         return WriteResult::Failed;
     return WriteResult::Written;
 }

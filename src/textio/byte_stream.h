@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textio/file_handle.h"
-#include "textio/output_file.h"
+#include "system/file.h"
+#include "system/output_file.h"
+#include "textio/heap_buffer.h"
 
 #include <cstdint>
 #include <optional>
@@ -86,10 +87,3 @@ public:
 private:
     std::string m_text;
 };
-
-// Opens a list file for reading, or gives none.
-FileHandle open_for_reading(std::string const& path);
-
-// The last write of an open file, in whole seconds since 1970-01-01
-// 00:00:00 UTC; none when the system can't tell it.
-std::optional<int64_t> last_write_seconds(std::FILE* file);

@@ -105,13 +105,13 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         std::filesystem::path const path = directory / "out.4d";
         std::vector<char> buffer(buffer_size);
         OutputFile output;
-        ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
+        ASSERT_TRUE(output.open(path.string()).ok());
         OutputSink sink(output);
         ListWriter writer(sink, buffer);
         writer.write(text);
         EXPECT_EQ(writer.result_so_far(), WriteResult::Written);
         EXPECT_EQ(writer.close(), WriteResult::Written);
-        ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
+        ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(read_file(path), text);
     }
 }
@@ -122,13 +122,13 @@ TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
     std::filesystem::path const path = directory / "out.4d";
     write_file(path, "old content that is longer\n");
     OutputFile output;
-    ASSERT_EQ(output.open(path.string()), OutputOpenResult::Opened);
+    ASSERT_TRUE(output.open(path.string()).ok());
     OutputSink sink(output);
     ListWriter writer(sink, {});
     writer.write_line("new");
     EXPECT_EQ(writer.close(), WriteResult::Written);
     EXPECT_EQ(read_file(path), "old content that is longer\n");
-    ASSERT_EQ(output.commit(), OutputCommitResult::Committed);
+    ASSERT_TRUE(output.commit().ok());
     EXPECT_EQ(read_file(path), "new\r\n");
 }
 
@@ -139,7 +139,7 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
     {
         SCOPED_TRACE("text that stays in the buffer until close");
         OutputFile output;
-        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        ASSERT_TRUE(output.open("/dev/full").ok());
         OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
@@ -149,7 +149,7 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
     {
         SCOPED_TRACE("text larger than the buffer");
         OutputFile output;
-        ASSERT_EQ(output.open("/dev/full"), OutputOpenResult::Opened);
+        ASSERT_TRUE(output.open("/dev/full").ok());
         OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write(long_text());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/status.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,13 +16,15 @@ struct ListedFile {
     int64_t last_write_seconds { 0 };
 };
 
-enum class ListingResult { Listed, CannotOpen };
-
 // Tells whether a name is wanted; the listing looks no further at the file
 // of a name that is not.
 using NameFilter = std::function<bool(std::string_view)>;
 
 // Every plain file of `directory` ("" for the current one) whose name
 // `wanted` accepts, in the order the system delivers them.
-ListingResult list_plain_files(
+Status list_plain_files(
     std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files);
+
+// Whether two paths name one file, after links and other spellings: on the
+// same device with the same file number. False when either can't be found.
+bool is_same_file(std::string const& left, std::string const& right);

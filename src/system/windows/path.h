@@ -23,3 +23,8 @@ std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::wstring const& l
 // A name from the system back in the ANSI code page; empty when it holds a
 // character the code page lacks.
 std::string narrow_name(std::wstring_view name);
+
+// Opens a file at a long-form path for writing as `disposition` says. Others
+// may read the file while it is written; the delete share lets an interrupt
+// remove it while it is still open.
+HANDLE create_for_writing(std::wstring const& path, DWORD disposition);

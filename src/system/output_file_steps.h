@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 // Creates a file at `path` that no one else has; NameTaken when a file of
 // that name is there already, NotAllowed when the folder lets no new file
 // be made.
-CreateAttempt create_new_file(std::string const& path, unsigned mode, intptr_t& handle);
+CreateAttempt create_new_file(std::string const& path, unsigned mode, File& file);
 
 // Where the last part of `path`, the file's own name, begins.
 size_t file_name_start(std::string const& path);
@@ -33,6 +33,6 @@ enum class RenameResult { Renamed, Refused, Failed };
 RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason);
 
 // Makes a rename over `target` last across a crash.
-OutputCommitResult make_rename_durable(std::string const& target);
+Status make_rename_durable(std::string const& target);
 
 void remove_file(std::string const& path);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "run/interrupts.h"
+#include "system/process.h"
 
-#include "textio/console.h"
+#include "system/console_stream.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
 #include "scoped_temp_dir.h"
 
@@ -44,10 +44,10 @@ TEST_F(OutputFileTest, CommitReplacesTheTargetAndLeavesNothingElse)
 {
     write_target("old list\r\n");
     OutputFile output;
-    ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+    ASSERT_TRUE(output.open(target()).ok());
     EXPECT_EQ(output.route(), OutputRoute::Temporary);
-    EXPECT_EQ(output.write(text("new ")), OutputWriteResult::Written);
-    EXPECT_EQ(output.write(text("list\r\n")), OutputWriteResult::Written);
+    EXPECT_TRUE(output.write(text("new ")).ok());
+    EXPECT_TRUE(output.write(text("list\r\n")).ok());
 
     // Beside the target, named after it, while the target keeps its content.
     fs::path temporary = output.temporary_path();
@@ -57,7 +57,7 @@ TEST_F(OutputFileTest, CommitReplacesTheTargetAndLeavesNothingElse)
     EXPECT_TRUE(fs::exists(temporary));
     EXPECT_EQ(read_target(), "old list\r\n");
 
-    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read_target(), "new list\r\n");
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
@@ -68,20 +68,20 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
     {
         SCOPED_TRACE("abandoned");
         OutputFile output;
-        ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
-        output.write(text("half a"));
+        ASSERT_TRUE(output.open(target()).ok());
+        EXPECT_TRUE(output.write(text("half a")).ok());
         output.abandon();
         EXPECT_EQ(read_target(), "old list\r\n");
         EXPECT_EQ(others(), std::vector<std::string> {});
-        EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
+        EXPECT_FALSE(output.commit().ok());
         EXPECT_EQ(read_target(), "old list\r\n");
     }
     {
         SCOPED_TRACE("destroyed");
         {
             OutputFile output;
-            ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
-            output.write(text("half a"));
+            ASSERT_TRUE(output.open(target()).ok());
+            EXPECT_TRUE(output.write(text("half a")).ok());
         }
         EXPECT_EQ(read_target(), "old list\r\n");
         EXPECT_EQ(others(), std::vector<std::string> {});
@@ -91,8 +91,8 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
         fs::remove(target());
         {
             OutputFile output;
-            ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
-            output.write(text("half a"));
+            ASSERT_TRUE(output.open(target()).ok());
+            EXPECT_TRUE(output.write(text("half a")).ok());
         }
         EXPECT_FALSE(fs::exists(target()));
         EXPECT_EQ(others(), std::vector<std::string> {});
@@ -103,30 +103,30 @@ TEST_F(OutputFileTest, TheStartIsOverwrittenBeforeTheCommitAndWritingGoesOnAtThe
 {
     write_target("old list\r\n");
     OutputFile output;
-    EXPECT_EQ(output.overwrite_start(text("x")), OutputWriteResult::Failed);
-    ASSERT_EQ(output.open(target()), OutputOpenResult::Opened);
+    EXPECT_FALSE(output.overwrite_start(text("x")).ok());
+    ASSERT_TRUE(output.open(target()).ok());
     std::string const middle(3 * 1024 * 1024, 'm');
-    EXPECT_EQ(output.write(text("00000 first line\r\n")), OutputWriteResult::Written);
-    EXPECT_EQ(output.write(text(middle)), OutputWriteResult::Written);
-    EXPECT_EQ(output.overwrite_start(text("12345")), OutputWriteResult::Written);
-    EXPECT_EQ(output.write(text("end\r\n")), OutputWriteResult::Written);
+    EXPECT_TRUE(output.write(text("00000 first line\r\n")).ok());
+    EXPECT_TRUE(output.write(text(middle)).ok());
+    EXPECT_TRUE(output.overwrite_start(text("12345")).ok());
+    EXPECT_TRUE(output.write(text("end\r\n")).ok());
     EXPECT_EQ(read_target(), "old list\r\n");
-    EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+    EXPECT_TRUE(output.commit().ok());
     EXPECT_EQ(read_target(), "12345 first line\r\n" + middle + "end\r\n");
-    EXPECT_EQ(output.overwrite_start(text("x")), OutputWriteResult::Failed);
+    EXPECT_FALSE(output.overwrite_start(text("x")).ok());
 }
 
 TEST_F(OutputFileTest, TwoOpenFilesForOneTargetDoNotMeet)
 {
     OutputFile first;
     OutputFile second;
-    ASSERT_EQ(first.open(target()), OutputOpenResult::Opened);
-    ASSERT_EQ(second.open(target()), OutputOpenResult::Opened);
+    ASSERT_TRUE(first.open(target()).ok());
+    ASSERT_TRUE(second.open(target()).ok());
     EXPECT_NE(first.temporary_path(), second.temporary_path());
-    first.write(text("first\r\n"));
-    second.write(text("second\r\n"));
-    EXPECT_EQ(first.commit(), OutputCommitResult::Committed);
-    EXPECT_EQ(second.commit(), OutputCommitResult::Committed);
+    EXPECT_TRUE(first.write(text("first\r\n")).ok());
+    EXPECT_TRUE(second.write(text("second\r\n")).ok());
+    EXPECT_TRUE(first.commit().ok());
+    EXPECT_TRUE(second.commit().ok());
     EXPECT_EQ(read_target(), "second\r\n");
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
@@ -134,12 +134,11 @@ TEST_F(OutputFileTest, TwoOpenFilesForOneTargetDoNotMeet)
 TEST_F(OutputFileTest, NoRouteIntoAMissingDirectoryOrOntoADirectory)
 {
     OutputFile output;
-    EXPECT_EQ(
-        output.open((m_directory / "missing" / "out.4d").string()), OutputOpenResult::CannotOpen);
+    EXPECT_FALSE(output.open((m_directory / "missing" / "out.4d").string()).ok());
     EXPECT_FALSE(output.is_open());
-    EXPECT_EQ(output.write(text("x")), OutputWriteResult::Failed);
-    EXPECT_EQ(output.commit(), OutputCommitResult::Failed);
-    EXPECT_EQ(output.open(m_directory.path().string()), OutputOpenResult::CannotOpen);
+    EXPECT_FALSE(output.write(text("x")).ok());
+    EXPECT_FALSE(output.commit().ok());
+    EXPECT_FALSE(output.open(m_directory.path().string()).ok());
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
 
@@ -153,13 +152,13 @@ TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
         std::string const path = (m_directory / name).string();
         write_file(path, "old list\r\n");
         OutputFile output;
-        ASSERT_EQ(output.open(path), OutputOpenResult::Opened);
+        ASSERT_TRUE(output.open(path).ok());
         EXPECT_EQ(output.route(), OutputRoute::Temporary);
         std::string const temporary = fs::path(output.temporary_path()).filename().string();
         EXPECT_LE(temporary.size(), longest_file_name);
         EXPECT_TRUE(temporary.starts_with(name.substr(0, 200)));
-        EXPECT_EQ(output.write(text("new list\r\n")), OutputWriteResult::Written);
-        EXPECT_EQ(output.commit(), OutputCommitResult::Committed);
+        EXPECT_TRUE(output.write(text("new list\r\n")).ok());
+        EXPECT_TRUE(output.commit().ok());
         EXPECT_EQ(output.take_in_place_reason(), "");
         EXPECT_EQ(read_file(path), "new list\r\n");
         fs::remove(path);
@@ -171,7 +170,7 @@ TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
 TEST_F(OutputFileTest, EmptyNameCannotBeOpened)
 {
     OutputFile output;
-    EXPECT_EQ(output.open(""), OutputOpenResult::CannotOpen);
+    EXPECT_FALSE(output.open("").ok());
     EXPECT_EQ(output.temporary_path(), "");
     EXPECT_EQ(others(), std::vector<std::string> {});
 }

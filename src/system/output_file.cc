@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "textio/output_file.h"
+#include "system/output_file.h"
 
-#include "run/interrupts.h"
-#include "textio/output_file_platform.h"
+#include "system/console_stream.h"
+#include "system/output_file_steps.h"
+#include "system/process.h"
 
 namespace {
 
@@ -43,12 +44,10 @@ TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned m
     uint64_t seed = mixed(temporary_name_seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporary_path = temporary_name(target, seed);
-        intptr_t handle = closed_handle;
-        CreateAttempt created = create_new_file(m_temporary_path, mode, handle);
+        CreateAttempt created = create_new_file(m_temporary_path, mode, m_file);
         if (created == CreateAttempt::NameTaken)
             continue;
         if (created == CreateAttempt::Created) {
-            m_handle = handle;
             remove_on_interrupt(m_temporary_path.c_str());
             return TemporaryResult::Created;
         }
@@ -60,6 +59,39 @@ TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned m
     return TemporaryResult::Failed;
 }
 
+Status OutputFile::open(std::string const& path)
+{
+    abandon();
+    m_target_path = path;
+    m_temporary_path.clear();
+    m_in_place_reason.clear();
+    m_copy_back = false;
+    m_route = OutputRoute::Temporary;
+    return open_target(path);
+}
+
+Status OutputFile::open_beside_target(std::string const& replaced, unsigned mode, bool& in_place)
+{
+    in_place = false;
+    TemporaryResult created = open_temporary(replaced, mode);
+    if (created == TemporaryResult::NotAllowed) {
+        Status emptied = m_target.truncate();
+        if (!emptied.ok()) {
+            abandon();
+            return emptied;
+        }
+        m_route = OutputRoute::InPlace;
+        in_place = true;
+        return write_into_target();
+    }
+    if (created != TemporaryResult::Created) {
+        Status status = Status::last_error(Operation::Create);
+        abandon();
+        return status;
+    }
+    return {};
+}
+
 std::string OutputFile::take_in_place_reason()
 {
     std::string reason;
@@ -67,11 +99,11 @@ std::string OutputFile::take_in_place_reason()
     return reason;
 }
 
-OutputCommitResult OutputFile::commit()
+Status OutputFile::commit()
 {
     if (!is_open())
-        return OutputCommitResult::Failed;
-    OutputCommitResult result = close_for_commit();
+        return Status::failure(Operation::Sync, 0);
+    Status result = close_for_commit();
     if (m_route != OutputRoute::Temporary) {
         close_target();
         return result;
@@ -81,7 +113,7 @@ OutputCommitResult OutputFile::commit()
     // holds: an interrupt waits for the end of the run.
     hold_interrupts_until_exit();
     bool renamed = false;
-    if (result == OutputCommitResult::Committed && !m_copy_back) {
+    if (result.ok() && !m_copy_back) {
         std::string refusal;
         RenameResult rename = rename_over(m_temporary_path, m_target_path, refusal);
         renamed = rename == RenameResult::Renamed;
@@ -89,21 +121,41 @@ OutputCommitResult OutputFile::commit()
             m_in_place_reason = refusal;
             m_copy_back = true;
         } else if (!renamed) {
-            result = OutputCommitResult::Failed;
+            result = Status::last_error(Operation::Rename);
         }
     }
-    if (result == OutputCommitResult::Committed && m_copy_back)
+    if (result.ok() && m_copy_back)
         result = copy_into_target();
     close_target();
     if (!renamed)
         remove_file(m_temporary_path);
     remove_on_interrupt(nullptr);
-    if (result != OutputCommitResult::Committed) {
+    if (!result.ok()) {
         if (m_created_target && !renamed)
             remove_file(m_target_path);
         return result;
     }
     return renamed ? make_rename_durable(m_target_path) : result;
+}
+
+Status OutputFile::write(std::span<char const> data)
+{
+    if (!is_open())
+        return Status::failure(Operation::Write, 0);
+    // A pipe or a device may keep the write waiting as long as it likes.
+    if (m_route == OutputRoute::Direct)
+        send_held_back_errors();
+    Status status = m_file.write(data);
+    if (status.ok())
+        follow_write(data.size());
+    return status;
+}
+
+Status OutputFile::overwrite_start(std::span<char const> data)
+{
+    if (!is_open() || m_route == OutputRoute::Direct)
+        return Status::failure(Operation::Write, 0);
+    return m_file.write_at(data, 0);
 }
 
 void OutputFile::abandon()

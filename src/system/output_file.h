@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/file.h"
+#include "system/status.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,9 +20,6 @@ enum class OutputRoute {
     Direct,
 };
 
-enum class OutputOpenResult { Opened, CannotOpen };
-enum class OutputWriteResult { Written, Failed };
-enum class OutputCommitResult { Committed, Failed };
 // Creating a temporary file beside the target; NotAllowed sends the list
 // the in-place route.
 enum class TemporaryResult { Created, NotAllowed, Failed };
@@ -41,11 +41,10 @@ public:
     OutputFile(OutputFile const&) = delete;
     OutputFile& operator=(OutputFile const&) = delete;
 
-    OutputOpenResult open(std::string const& path);
+    Status open(std::string const& path);
 
-    OutputOpenResult open_result() const { return m_open_result; }
     OutputRoute route() const { return m_route; }
-    bool is_open() const { return m_handle != closed_handle; }
+    bool is_open() const { return m_file.is_open(); }
 
     // The file being written on the temporary route; empty otherwise.
     std::string const& temporary_path() const { return m_temporary_path; }
@@ -56,52 +55,57 @@ public:
     std::string take_in_place_reason();
 
     // Writes all of `data`.
-    OutputWriteResult write(std::span<char const> data);
+    Status write(std::span<char const> data);
 
     // Writes `data` over the first bytes of what was written, before the
     // commit; the end of the file stays where it is. Fails on the direct
     // route, whose file may not seek.
-    OutputWriteResult overwrite_start(std::span<char const> data);
+    Status overwrite_start(std::span<char const> data);
 
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed.
-    OutputCommitResult commit();
+    Status commit();
 
     // Closes and, on the temporary route, removes the temporary file.
     void abandon();
 
 private:
-    static constexpr intptr_t closed_handle = -1;
-
     // Creates the temporary file beside `target`, with no permission beyond
     // `mode` where the platform has modes, and names it for removal on an
     // interrupt.
     TemporaryResult open_temporary(std::string const& target, unsigned mode);
     // Defined by the platform's unit; both close the handle. This one syncs
     // the file first unless it is written straight to.
-    OutputCommitResult close_for_commit();
+    Status close_for_commit();
     void close_dropping();
     // Writes the finished temporary file into the target in place, syncs and
     // closes the target (platform's unit).
-    OutputCommitResult copy_into_target();
+    Status copy_into_target();
     void close_target();
+    // Opens the temporary file beside `replaced`, the existing target held
+    // open; where no file may be made there, the target is emptied and
+    // written in place instead, and `in_place` says so.
+    Status open_beside_target(std::string const& replaced, unsigned mode, bool& in_place);
+    // Platform steps of open(); this one chooses the route, on a file
+    // whose state is reset.
+    Status open_target(std::string const& path);
     // Platform steps of open().
-    OutputOpenResult open_new(std::string const& path);
-    OutputOpenResult write_into_target();
+    Status open_new(std::string const& path);
+    Status write_into_target();
+    // Follows `count` bytes written at the end (platform's unit).
+    void follow_write(size_t count);
 
-    // A descriptor or a handle, whichever the platform uses.
-    intptr_t m_handle { closed_handle };
+    File m_file;
     // The existing target, opened for writing before anything else is done,
     // kept for writing it in place; closed when the list is written straight
-    // into it (then it is m_handle) or there was none.
-    intptr_t m_target_handle { closed_handle };
+    // into it (then it is m_file) or there was none.
+    File m_target;
     // The temporary file is written into the target at commit, not renamed.
     bool m_copy_back { false };
     // The target was made by this run (through a link that led nowhere): it
     // goes again when the list is not committed.
     bool m_created_target { false };
     std::string m_in_place_reason;
-    OutputOpenResult m_open_result { OutputOpenResult::CannotOpen };
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
     std::string m_temporary_path;

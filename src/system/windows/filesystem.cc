@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "run/directory_listing.h"
+#include "system/filesystem.h"
 
-#include "textio/windows_path.h"
+#include "system/windows/path.h"
 
 #include <memory>
 #include <optional>
@@ -35,19 +35,19 @@ std::optional<int64_t> link_target_stamp(std::wstring const& path)
 // Hidden and system files are left out, as the system's own listings leave
 // them out. A name the ANSI code page can't spell is listed by its short
 // name when the volume keeps one.
-ListingResult list_plain_files(
+Status list_plain_files(
     std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files)
 {
     std::wstring prefix = long_path_form(directory.empty() ? std::string(".") : directory);
     if (prefix.empty())
-        return ListingResult::CannotOpen;
+        return Status::failure(Operation::List, ERROR_INVALID_NAME);
     if (prefix.back() != L'\\')
         prefix += L'\\';
     WIN32_FIND_DATAW entry {};
     HANDLE first = FindFirstFileW((prefix + L"*").c_str(), &entry);
     if (first == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? ListingResult::Listed
-                                                      : ListingResult::CannotOpen;
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? Status()
+                                                      : Status::last_error(Operation::List);
     std::unique_ptr<void, SearchCloser> search(first);
     constexpr DWORD left_out
         = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -68,5 +68,38 @@ ListingResult list_plain_files(
         }
         files.push_back({ std::move(name), last_write_seconds });
     } while (FindNextFileW(first, &entry));
-    return ListingResult::Listed;
+    return {};
+}
+
+namespace {
+
+struct FileIdentity {
+    DWORD volume_serial { 0 };
+    DWORD index_high { 0 };
+    DWORD index_low { 0 };
+};
+
+// The volume's serial number and the file's index on it.
+std::optional<FileIdentity> identity_of(std::string const& path)
+{
+    std::wstring long_path = long_path_form(path);
+    if (long_path.empty())
+        return std::nullopt;
+    auto information = file_information(long_path);
+    if (!information)
+        return std::nullopt;
+    return FileIdentity { information->dwVolumeSerialNumber, information->nFileIndexHigh,
+        information->nFileIndexLow };
+}
+
+}
+
+bool is_same_file(std::string const& left, std::string const& right)
+{
+    auto left_identity = identity_of(left);
+    auto right_identity = identity_of(right);
+    return left_identity && right_identity
+        && left_identity->volume_serial == right_identity->volume_serial
+        && left_identity->index_high == right_identity->index_high
+        && left_identity->index_low == right_identity->index_low;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/early_sync_posix.h"
+#include "system/posix/early_sync.h"
 
 #include <cerrno>
 #include <condition_variable>

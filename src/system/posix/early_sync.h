@@ -9,6 +9,12 @@
 // and the sync at the end only waits for the last stretch. The first sync
 // also starts the disk on what other programs left unwritten, which any sync
 // of ours would otherwise wait for at the end.
+//
+// A thread, not inline requests: asking for writeback inline every few MiB
+// (sync_file_range with SYNC_FILE_RANGE_WRITE alone) leaves the one sync,
+// and the journal commit it waits for, to the end of the run. Measured on
+// the 80 MB benchmark list, that made the conversion about a quarter slower
+// in wall time (1.26x a durable cat against 0.99x with the thread).
 struct EarlySync;
 
 // Follows the writes to `descriptor`; the thread starts with the first

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "run/interrupts.h"
+#include "system/process.h"
 
-#include "textio/console.h"
-#include "textio/windows_path.h"
+#include "system/console_stream.h"
+#include "system/windows/path.h"
 
 #include <atomic>
 #include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textio/windows_path.h"
+#include "system/windows/path.h"
 
 #include <windows.h>
 
@@ -72,4 +72,10 @@ std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::wstring const& l
     if (!read)
         return std::nullopt;
     return information;
+}
+
+HANDLE create_for_writing(std::wstring const& path, DWORD disposition)
+{
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

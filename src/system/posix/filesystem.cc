@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "run/directory_listing.h"
+#include "system/filesystem.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -13,7 +15,7 @@ struct DirectoryCloser {
 
 }
 
-ListingResult list_plain_files(
+Status list_plain_files(
     std::string const& directory, NameFilter const& wanted, std::vector<ListedFile>& files)
 {
     std::string prefix = directory.empty() ? std::string("./") : directory;
@@ -21,7 +23,7 @@ ListingResult list_plain_files(
         prefix += '/';
     std::unique_ptr<DIR, DirectoryCloser> listing(opendir(prefix.c_str()));
     if (!listing)
-        return ListingResult::CannotOpen;
+        return Status::last_error(Operation::List);
     std::string path;
     while (dirent* entry = readdir(listing.get())) {
         if (!wanted(entry->d_name))
@@ -34,5 +36,11 @@ ListingResult list_plain_files(
             continue;
         files.push_back({ entry->d_name, static_cast<int64_t>(status.st_mtim.tv_sec) });
     }
-    return ListingResult::Listed;
+    return {};
+}
+
+bool is_same_file(std::string const& left, std::string const& right)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(left, right, error) && !error;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/local_time.h"
+#include "system/local_time.h"
 
 #include <windows.h>
 

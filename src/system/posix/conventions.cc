@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/platform_conventions.h"
+#include "system/conventions.h"
 
 bool asks_for_help(std::string_view argument) { return argument == "--help"; }
 

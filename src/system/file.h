@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "system/status.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+// An open file of the system's own kind (a descriptor, a handle), closed when
+// destroyed. Only the system layer makes one from a handle or looks at it.
+class File {
+public:
+    using Native = intptr_t;
+
+    File() = default;
+    explicit File(Native native)
+        : m_native(native)
+    {
+    }
+    ~File() { (void)close(); }
+    File(File&& other) noexcept
+        : m_native(std::exchange(other.m_native, closed))
+    {
+    }
+    File& operator=(File&& other) noexcept
+    {
+        if (this != &other) {
+            (void)close();
+            m_native = std::exchange(other.m_native, closed);
+        }
+        return *this;
+    }
+    File(File const&) = delete;
+    File& operator=(File const&) = delete;
+
+    bool is_open() const { return m_native != closed; }
+    Native native() const { return m_native; }
+
+    // Writes all of `data` at the current position.
+    Status write(std::span<char const> data);
+    // Writes `data` at `offset`; the position for write() stays where it was.
+    Status write_at(std::span<char const> data, uint64_t offset);
+    // Cuts the file to nothing; the position stays where it is.
+    Status truncate();
+    // Has the system store what was written.
+    Status sync();
+    // Closes the file; the error of a close that may have lost data.
+    Status close();
+
+private:
+    static constexpr Native closed = -1;
+    Native m_native { closed };
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a list file for reading, or gives none.
+FileHandle open_for_reading(std::string const& path);
+
+// The last write of an open file, in whole seconds since 1970-01-01
+// 00:00:00 UTC; none when the system can't tell it.
+std::optional<int64_t> last_write_seconds(std::FILE* file);

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The step of a system call that failed.
+enum class Operation : unsigned char {
+    None,
+    Open,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Sync,
+    Close,
+    Rename,
+    Remove,
+    Inspect,
+    List,
+    Allocate,
+};
+
+std::string_view operation_name(Operation operation);
+
+// The system's own text for error code `code` (errno on POSIX, a system
+// error code on Windows), without a line end; empty when it has none.
+std::string system_reason(int code);
+
+// Success, or which step failed and the system's error code.
+class [[nodiscard]] Status {
+public:
+    constexpr Status() = default;
+
+    static constexpr Status failure(Operation operation, int code)
+    {
+        Status status;
+        status.m_operation = operation == Operation::None ? Operation::Inspect : operation;
+        status.m_code = code;
+        return status;
+    }
+
+    // A failure of `operation` with the calling thread's last system error
+    // (errno, or GetLastError on Windows).
+    static Status last_error(Operation operation);
+
+    constexpr bool ok() const { return m_operation == Operation::None; }
+    constexpr explicit operator bool() const { return ok(); }
+
+    constexpr Operation operation() const { return m_operation; }
+    // 0 when the step failed without a system error (a short read, a
+    // refused request).
+    constexpr int code() const { return m_code; }
+
+    // The system's reason, as "reason" alone; empty on success and for a
+    // failure without a system error.
+    std::string reason() const
+    {
+        return ok() || m_code == 0 ? std::string() : system_reason(m_code);
+    }
+
+private:
+    Operation m_operation { Operation::None };
+    int m_code { 0 };
+};

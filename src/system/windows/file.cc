@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "system/file.h"
+#include "system/windows/path.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
+
+}
+
+Status File::write(std::span<char const> data)
+{
+    while (!data.empty()) {
+        DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
+        DWORD written = 0;
+        if (!WriteFile(handle_of(*this), data.data(), chunk, &written, nullptr))
+            return Status::last_error(Operation::Write);
+        if (written == 0)
+            return Status::failure(Operation::Write, 0);
+        data = data.subspan(written);
+    }
+    return {};
+}
+
+// A positioned WriteFile would move the file pointer too: it is put back.
+Status File::write_at(std::span<char const> data, uint64_t offset)
+{
+    if (data.size() > 0x40000000)
+        return Status::failure(Operation::Write, ERROR_INVALID_PARAMETER);
+    HANDLE handle = handle_of(*this);
+    LARGE_INTEGER end {};
+    LARGE_INTEGER start {};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle, LARGE_INTEGER {}, &end, FILE_CURRENT)
+        || !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
+        return Status::last_error(Operation::Seek);
+    DWORD written = 0;
+    Status status
+        = WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
+        ? (written == data.size() ? Status() : Status::failure(Operation::Write, 0))
+        : Status::last_error(Operation::Write);
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && status.ok())
+        status = Status::last_error(Operation::Seek);
+    return status;
+}
+
+// A file just opened: its position, where the end is set, is its start.
+Status File::truncate()
+{
+    return SetEndOfFile(handle_of(*this)) ? Status() : Status::last_error(Operation::Write);
+}
+
+Status File::sync()
+{
+    return FlushFileBuffers(handle_of(*this)) ? Status() : Status::last_error(Operation::Sync);
+}
+
+Status File::close()
+{
+    if (!is_open())
+        return {};
+    HANDLE handle = handle_of(*this);
+    m_native = closed;
+    return CloseHandle(handle) ? Status() : Status::last_error(Operation::Close);
+}
+
+// Others may go on reading, writing or even removing the file while it is
+// read.
+FileHandle open_for_reading(std::string const& path)
+{
+    std::wstring long_path = long_path_form(path);
+    if (long_path.empty())
+        return {};
+    HANDLE handle = CreateFileW(long_path.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        return {};
+    }
+    std::FILE* file = _fdopen(descriptor, "rb");
+    if (!file)
+        _close(descriptor);
+    return FileHandle(file);
+}
+
+std::optional<int64_t> last_write_seconds(std::FILE* file)
+{
+    FILETIME written {};
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, nullptr, nullptr, &written))
+        return std::nullopt;
+    // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
+    uint64_t ticks = (uint64_t { written.dwHighDateTime } << 32) | written.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}

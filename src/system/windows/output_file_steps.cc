@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "system/output_file_steps.h"
+
+#include "system/windows/path.h"
+
+#include <windows.h>
+
+uint64_t temporary_name_seed()
+{
+    LARGE_INTEGER counter {};
+    QueryPerformanceCounter(&counter);
+    return uint64_t { GetCurrentProcessId() } << 32 ^ static_cast<uint64_t>(counter.QuadPart)
+        ^ GetTickCount64();
+}
+
+// Names differ in case alone on no Windows file system.
+std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
+
+size_t file_name_start(std::string const& path)
+{
+    size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+CreateAttempt create_new_file(std::string const& path, unsigned, File& file)
+{
+    std::wstring long_path = long_path_form(path);
+    if (long_path.empty())
+        return CreateAttempt::Failed;
+    HANDLE created = create_for_writing(long_path, CREATE_NEW);
+    if (created != INVALID_HANDLE_VALUE) {
+        file = File(reinterpret_cast<File::Native>(created));
+        return CreateAttempt::Created;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS)
+        return CreateAttempt::NameTaken;
+    return error == ERROR_ACCESS_DENIED ? CreateAttempt::NotAllowed : CreateAttempt::Failed;
+}
+
+RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason)
+{
+    std::wstring replacement = long_path_form(from);
+    std::wstring replaced = long_path_form(to);
+    // Another program's short look at the file (a virus scanner, an index,
+    // another run's check) passes; a file held for longer is written in place.
+    DWORD attributes = GetFileAttributesW(replaced.c_str());
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        // Keeps the old file's ACL, its other streams and its attributes;
+        // these are set again where the system's replacement drops them.
+        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES
+                && GetFileAttributesW(replaced.c_str()) != attributes)
+                SetFileAttributesW(replaced.c_str(), attributes);
+            return RenameResult::Renamed;
+        }
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            // Nothing to replace (any more): the new file is only moved there.
+            // The write-through flag returns only once the move is on disk.
+            bool moved = MoveFileExW(replacement.c_str(), replaced.c_str(),
+                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            return moved ? RenameResult::Renamed : RenameResult::Failed;
+        }
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED
+            && error != ERROR_UNABLE_TO_REMOVE_REPLACED
+            && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            return RenameResult::Failed;
+        Sleep(25);
+    }
+    reason = "another program holds it open, so no file can be put in its place";
+    return RenameResult::Refused;
+}
+
+Status make_rename_durable(std::string const&) { return Status(); }
+
+void remove_file(std::string const& path) { DeleteFileW(long_path_form(path).c_str()); }
