@@ -59,9 +59,11 @@ RenameResult rename_over(std::string const& from, std::string const& to, std::st
         if (error == ERROR_FILE_NOT_FOUND) {
             // Nothing to replace (any more): the new file is only moved there.
             // The write-through flag returns only once the move is on disk.
-            bool moved = MoveFileExW(replacement.c_str(), replaced.c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            return moved ? RenameResult::Renamed : RenameResult::Failed;
+            if (MoveFileExW(replacement.c_str(), replaced.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return RenameResult::Renamed;
+            // Another run may be putting its own list there at this moment.
+            error = GetLastError();
         }
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED
             && error != ERROR_UNABLE_TO_REMOVE_REPLACED
