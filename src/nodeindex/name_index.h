@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "nodeindex/large_block.h"
+#include "system/memory.h"
 
 #include <cstdint>
 #include <optional>

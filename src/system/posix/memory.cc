@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "nodeindex/large_block.h"
+#include "system/memory.h"
 
 #include <cstdlib>
 #include <sys/mman.h>
