@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
-std::string const points = ";A list\r\n"
-                           "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
-                           ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
-std::string const new_list = crlf(generated_by
-    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
-      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
-      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
-    + end_line);
-
 class OutputPaths : public testing::Test {
 protected:
     void SetUp() override { write_file(work() / "points.001", points); }

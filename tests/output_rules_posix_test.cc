@@ -19,15 +19,6 @@
 
 namespace {
 
-std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
-std::string const points = ";A list\r\n"
-                           "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
-                           ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
-std::string const new_list = crlf(generated_by
-    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
-      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
-      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
-    + end_line);
 constexpr uid_t nobody = 65534;
 
 // The same list grown to `points_count` points: large enough to fill a pipe
@@ -111,6 +102,15 @@ struct Row {
 };
 
 void PrintTo(Row const& row, std::ostream* stream) { *stream << row.name; }
+
+// Ends the run by TERM once the fault shim has stalled the call it was set to.
+RunResult terminate_when_struck(Scene& scene)
+{
+    Started started = start_in(scene.work, scene.launch);
+    EXPECT_TRUE(wait_for_file(scene.root / "fault-struck"));
+    kill(started.pid, SIGTERM);
+    return finish(started);
+}
 
 std::string needs_root()
 {
@@ -409,12 +409,7 @@ Row const rows[] = {
                 = fault_environment("write", 2, "stall", scene.root / "fault-struck");
             return needs_shim();
         },
-        [](Scene& scene) {
-            Started started = start_in(scene.work, scene.launch);
-            EXPECT_TRUE(wait_for_file(scene.root / "fault-struck"));
-            kill(started.pid, SIGTERM);
-            return finish(started);
-        },
+        terminate_when_struck,
         [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, SIGTERM);
             EXPECT_EQ(result.error, zone_warning);
@@ -429,12 +424,7 @@ Row const rows[] = {
                 = fault_environment("fsync", 2, "delay", scene.root / "fault-struck");
             return needs_shim();
         },
-        [](Scene& scene) {
-            Started started = start_in(scene.work, scene.launch);
-            EXPECT_TRUE(wait_for_file(scene.root / "fault-struck"));
-            kill(started.pid, SIGTERM);
-            return finish(started);
-        },
+        terminate_when_struck,
         [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, 0);
             EXPECT_EQ(result.status, 0);
@@ -447,12 +437,7 @@ Row const rows[] = {
                 = fault_environment("fsync", 1, "delay", scene.root / "fault-struck");
             return needs_shim();
         },
-        [](Scene& scene) {
-            Started started = start_in(scene.work, scene.launch);
-            EXPECT_TRUE(wait_for_file(scene.root / "fault-struck"));
-            kill(started.pid, SIGTERM);
-            return finish(started);
-        },
+        terminate_when_struck,
         [](Scene& scene, RunResult const& result) {
             EXPECT_EQ(result.signal, SIGTERM);
             EXPECT_EQ(read_file(scene.out()), old_list);

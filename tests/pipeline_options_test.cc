@@ -4,6 +4,7 @@
 // the input lists and the dated first line of the 4d list.
 
 #include "end_to_end.h"
+#include "reference_crc.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// CRC-16, polynomial 0x1021, initial value 0, bit by bit.
-uint16_t own_crc(std::string_view bytes)
-{
-    unsigned crc = 0;
-    for (unsigned char byte : bytes) {
-        crc ^= unsigned { byte } << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xffff : (crc << 1) & 0xffff;
-    }
-    return static_cast<uint16_t>(crc);
-}
-
 std::string five_digits(unsigned value)
 {
     std::string digits = std::to_string(value);
@@ -37,7 +26,7 @@ std::string five_digits(unsigned value)
 // A list whose first line states the CRC of the CR LF lines after it.
 std::string with_crc(std::string const& first_line, std::string const& body)
 {
-    return first_line + " : " + five_digits(own_crc(body)) + "\r\n" + body;
+    return first_line + " : " + five_digits(reference_crc(body)) + "\r\n" + body;
 }
 
 std::string const converted = crlf(generated_by + ";U Remark\n"
@@ -134,7 +123,7 @@ TEST(LongOptions, EachActsWhereverItStands)
             }
             SplitList list = split_first_line(written->second);
             EXPECT_TRUE(list.first_line.starts_with(";A 4d Pointlist for ")) << list.first_line;
-            EXPECT_TRUE(list.first_line.ends_with(" : " + five_digits(own_crc(converted))))
+            EXPECT_TRUE(list.first_line.ends_with(" : " + five_digits(reference_crc(converted))))
                 << list.first_line;
             EXPECT_EQ(list.rest, converted);
         }
@@ -304,7 +293,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
         if (character != '\r')
             lf_only += character;
     }
-    std::string const stated = five_digits(own_crc(nodelist_body));
+    std::string const stated = five_digits(reference_crc(nodelist_body));
     std::vector<std::string> const arguments
         = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--verify" };
 
@@ -328,8 +317,8 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
                 + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
-                + ", its contents give " + five_digits(own_crc(split_first_line(changed).rest))
-                + ")\n",
+                + ", its contents give "
+                + five_digits(reference_crc(split_first_line(changed).rest)) + ")\n",
             .status = 1 },
         { .name = "nodelist cut in half",
             .arguments = arguments,
@@ -337,7 +326,8 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
                 + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
-                + ", its contents give " + five_digits(own_crc(split_first_line(cut).rest)) + ")\n",
+                + ", its contents give " + five_digits(reference_crc(split_first_line(cut).rest))
+                + ")\n",
             .status = 1 },
         { .name = "pointlist fails, the nodelist is not read",
             .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--verify" },
@@ -346,8 +336,8 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
                 + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: points.001 fails its CRC check (its header says "
-                + five_digits(own_crc(points_body)) + ", its contents give "
-                + five_digits(own_crc(points_body + "Host,1,1/1,x\r\n")) + ")\n",
+                + five_digits(reference_crc(points_body)) + ", its contents give "
+                + five_digits(reference_crc(points_body + "Host,1,1/1,x\r\n")) + ")\n",
             .status = 1 },
         { .name = "neither states a CRC",
             .arguments = arguments,
@@ -362,7 +352,8 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .files = { { "points.001", points_with_crc }, { "nodelist.001", cut } },
             .out = check_echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
-                + ", its contents give " + five_digits(own_crc(split_first_line(cut).rest)) + ")\n",
+                + ", its contents give " + five_digits(reference_crc(split_first_line(cut).rest))
+                + ")\n",
             .status = 1,
             .output_name = "Vorlan.Dat" },
     };
@@ -442,7 +433,8 @@ TEST(HeaderOption, DatedFirstLineWithTheCrcOfTheList)
         std::string const plain_list = read_file(directory.path() / "plain.4d");
         SplitList list = split_first_line(read_file(directory.path() / "out.4d"));
         EXPECT_EQ(list.first_line,
-            ";A 4d Pointlist for " + row.header_date + " : " + five_digits(own_crc(list.rest)));
+            ";A 4d Pointlist for " + row.header_date + " : "
+                + five_digits(reference_crc(list.rest)));
         EXPECT_EQ(list.rest, plain_list);
         EXPECT_EQ(list.rest, converted_with_nodelist);
 

@@ -73,7 +73,41 @@ inline Environment fault_environment(
     return environment;
 }
 
+// One boss with one point, the 4d list made of it, and an older list that
+// a run replaces.
+inline std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
+inline std::string const points = ";A list\r\n"
+                                  "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
+                                  ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
+inline std::string const new_list = crlf(generated_by
+    + "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+      "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+    + end_line);
+
 enum class TmpfsResult { Ran, NotAllowed };
+
+// Runs `body` in a child process with a mount namespace of its own, where
+// it may mount what it likes; the child's exit status is `body`'s result.
+// Needs root: not allowed otherwise.
+inline constexpr int private_mounts_not_allowed = 77;
+
+inline TmpfsResult in_private_mounts(std::function<int()> const& body, int& status)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0
+            || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(private_mounts_not_allowed);
+        _exit(body());
+    }
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) { }
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == private_mounts_not_allowed)
+        return TmpfsResult::NotAllowed;
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return TmpfsResult::Ran;
+}
 
 // Runs `body` in a child process that has a mount namespace of its own with
 // a tmpfs of `size` on `mount_point`; the child's exit status is `body`'s
@@ -81,41 +115,12 @@ enum class TmpfsResult { Ran, NotAllowed };
 inline TmpfsResult in_private_tmpfs(fs::path const& mount_point, std::string const& size,
     std::function<int()> const& body, int& status)
 {
-    constexpr int not_allowed = 77;
     fs::create_directories(mount_point);
-    pid_t child = fork();
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0
-            || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount("tmpfs", mount_point.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
-            _exit(not_allowed);
-        _exit(body());
-    }
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) { }
-    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == not_allowed)
-        return TmpfsResult::NotAllowed;
-    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    return TmpfsResult::Ran;
-}
-
-// Runs `body` in a child process with a mount namespace of its own, where
-// it may mount what it likes; the child's exit status is `body`'s result.
-// Needs root: not allowed otherwise.
-inline TmpfsResult in_private_mounts(std::function<int()> const& body, int& status)
-{
-    constexpr int not_allowed = 77;
-    pid_t child = fork();
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0
-            || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(not_allowed);
-        _exit(body());
-    }
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) { }
-    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == not_allowed)
-        return TmpfsResult::NotAllowed;
-    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    return TmpfsResult::Ran;
+    return in_private_mounts(
+        [&] {
+            if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+                return private_mounts_not_allowed;
+            return body();
+        },
+        status);
 }

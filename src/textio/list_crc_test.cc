@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textio/list_crc.h"
 
+#include "reference_crc.h"
 #include "scoped_temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Bit by bit, as the polynomial says, with nothing shared with the code.
-uint16_t reference_crc(std::string_view bytes)
-{
-    unsigned crc = 0;
-    for (unsigned char byte : bytes) {
-        crc ^= unsigned { byte } << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xffff : (crc << 1) & 0xffff;
-    }
-    return static_cast<uint16_t>(crc);
-}
 
 uint16_t list_crc_of(std::string_view text)
 {

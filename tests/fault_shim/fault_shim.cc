@@ -112,18 +112,8 @@ int open(char const* path, int flags, ...)
     return real_open(path, flags, mode);
 }
 
-int open64(char const* path, int flags, ...)
-{
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
-    log_create(path, flags, mode);
-    return real_open(path, flags, mode);
-}
+// The same call under its large-file name.
+int open64(char const* path, int flags, ...) __attribute__((alias("open")));
 
 size_t fread(void* destination, size_t size, size_t count, FILE* stream)
 {
