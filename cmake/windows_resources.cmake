@@ -15,8 +15,8 @@ set(VORLAN_MANIFEST_CODE_PAGE "
       <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>")
 
 set(VORLAN_MANIFEST "${PROJECT_BINARY_DIR}/generated/vorlan.manifest")
-configure_file("${PROJECT_SOURCE_DIR}/src/windows/vorlan.manifest.in" "${VORLAN_MANIFEST}" @ONLY)
-configure_file("${PROJECT_SOURCE_DIR}/src/windows/vorlan.rc.in"
+configure_file("${PROJECT_SOURCE_DIR}/src/system/windows/vorlan.manifest.in" "${VORLAN_MANIFEST}" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/system/windows/vorlan.rc.in"
   "${PROJECT_BINARY_DIR}/generated/vorlan.rc" @ONLY)
 target_sources(vorlan PRIVATE "${PROJECT_BINARY_DIR}/generated/vorlan.rc")
 # windres does not see that the resource script embeds the manifest.

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         LineReader reader(pointlist, warn_of_cut_lines("points.001", console));
         convert_lines(reader, output, settings, index, console);
     }
-    if (output.close() != WriteResult::Written)
+    if (!output.close().ok())
         fail("writing to memory failed", 0);
 
     check_output(output.captured());

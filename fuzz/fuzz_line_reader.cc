@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,6 +59,18 @@ Expected split_plainly(std::string_view bytes, std::string const& name)
     return expected;
 }
 
+// A file in memory that holds `bytes`, read from its start.
+File file_holding(std::string_view bytes)
+{
+    int descriptor = memfd_create("fuzz.lst", MFD_CLOEXEC);
+    if (descriptor == -1)
+        fail("no memory file", 0);
+    File file(descriptor);
+    if (!file.write({ bytes.data(), bytes.size() }).ok() || lseek(descriptor, 0, SEEK_SET) != 0)
+        fail("memory file not written", 0);
+    return file;
+}
+
 constexpr size_t buffer_sizes[] = { 0, 4096, 4097, 5003, 8192, read_buffer_size };
 
 }
@@ -73,11 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     size_t buffer_size = buffer_sizes[(mode >> 1) % std::size(buffer_sizes)];
     std::vector<char> block(buffer_size);
 
-    // fmemopen wants a writable buffer of at least one byte.
-    std::string stream_bytes(bytes);
-    FileHandle file;
-    if (from_stream && !stream_bytes.empty())
-        file = FileHandle(fmemopen(stream_bytes.data(), stream_bytes.size(), "rb"));
+    File file;
+    if (from_stream)
+        file = file_holding(bytes);
 
     CapturedConsole console;
     Expected expected = split_plainly(bytes, name);
@@ -110,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             fail("a line after the end", count + 1);
     };
 
-    if (file) {
+    if (file.is_open()) {
         FileSource source(std::move(file));
         LineReader reader(source, block, warn_of_cut_lines(name, console));
         read_all(reader);

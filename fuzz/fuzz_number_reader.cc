@@ -28,16 +28,14 @@ bool white(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The digit's value in `base` by its place in the alphabet of digits; -1
+// when it has none there.
 int digit_in(char c, int base)
 {
-    int value = 99;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'z')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
+    constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+    char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    size_t place = alphabet.find(lower);
+    return place < static_cast<size_t>(base) ? static_cast<int>(place) : -1;
 }
 
 // The value of a run of digits, clamped to the 32-bit range with its sign.

@@ -11,7 +11,7 @@ class CapturedConsole final : public Console {
 public:
     void out(std::string_view text) override { m_out_text.append(text); }
     void error(std::string_view text) override { m_error_text.append(text); }
-    [[nodiscard]] FlushResult flush_checked() override { return FlushResult::Written; }
+    Status flush_checked() override { return {}; }
 
     std::string const& captured_out() const { return m_out_text; }
     std::string const& captured_error() const { return m_error_text; }

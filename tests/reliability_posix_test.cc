@@ -110,12 +110,13 @@ std::vector<FaultRun> fail_each_call(fs::path const& work, std::string const& op
 // For every failing call of every operation: status 1, the reason on
 // standard error, no temporary file, and the old content (or still no file).
 void check_every_failed_call(fs::path const& work, std::vector<std::string> const& arguments,
-    std::optional<std::string> const& old_content, std::vector<std::string> const& read_errors)
+    std::optional<std::string> const& old_content, std::vector<std::string> const& read_errors,
+    unsigned long input_files)
 {
     std::string const write_error = "ERROR: Cannot write file out.4d.\n";
     // The file and its directory are both synced and closed.
     std::pair<std::string, unsigned long> const operations[]
-        = { { "fread", 2 }, { "write", 3 }, { "fsync", 2 }, { "close", 2 }, { "rename", 1 } };
+        = { { "read", 2 }, { "write", 3 }, { "fsync", 2 }, { "close", 2 }, { "rename", 1 } };
     for (auto const& [operation, fewest_calls] : operations) {
         auto runs = fail_each_call(work, operation, arguments, old_content);
         ASSERT_FALSE(runs.back().struck) << operation << " still failing after 500 calls";
@@ -127,7 +128,8 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
         ASSERT_TRUE(new_list && new_list->ends_with(";S End of 4d Pointnet\r\n"));
         // An old list is opened for writing first and kept open, unwritten,
         // until the new one is in place: closing it then can lose nothing.
-        unsigned long harmless = operation == "close" && old_content ? 1 : 0;
+        // Nor can closing an input file once it has been read.
+        unsigned long harmless = operation == "close" ? input_files + (old_content ? 1 : 0) : 0;
         unsigned long harmless_found = 0;
         for (FaultRun const& run : runs) {
             if (!run.struck)
@@ -144,7 +146,7 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
             EXPECT_EQ(run.result.out.find("Finished."), std::string::npos);
             EXPECT_EQ(temporary_files(work), std::vector<std::string> {});
             std::string const& error = run.result.error;
-            if (operation == "fread") {
+            if (operation == "read") {
                 bool known = false;
                 for (auto const& read_error : read_errors)
                     known = known || error.ends_with(read_error);
@@ -169,7 +171,8 @@ TEST_F(Reliability, EveryFailedFileCallKeepsTheOldList)
         old_list,
         { "ERROR: Cannot read file points.001: Input/output error\n",
             "ERROR: Cannot read file nodelist.001: Input/output error\n"
-            "ERROR: not enough memory for nodelist processing\n" });
+            "ERROR: not enough memory for nodelist processing\n" },
+        2);
 }
 
 TEST_F(Reliability, EveryFailedFileCallWithoutAnOldListLeavesNone)
@@ -177,7 +180,7 @@ TEST_F(Reliability, EveryFailedFileCallWithoutAnOldListLeavesNone)
     if (!fault_injection_available())
         GTEST_SKIP() << "the fault shim needs Linux and glibc";
     check_every_failed_call(work(), { "-I:points.001", "-O:out.4d" }, std::nullopt,
-        { "ERROR: Cannot read file points.001: Input/output error\n" });
+        { "ERROR: Cannot read file points.001: Input/output error\n" }, 1);
 }
 
 TEST_F(Reliability, InterruptsRemoveTheTemporaryFileAndEndByTheSignal)

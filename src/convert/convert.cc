@@ -221,7 +221,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
 {
     Pass pass { output, settings, index, console };
     std::span<char> line;
-    while (output.result_so_far() == WriteResult::Written && reader.read_line(line)) {
+    while (output.status().ok() && reader.read_line(line)) {
         if (line.empty())
             continue;
         char first = line.front();
@@ -232,7 +232,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
         else if (view_of(line).starts_with("Host"))
             handle_host(pass, line);
     }
-    if (reader.result_so_far() == ReadResult::Read)
+    if (reader.status().ok())
         output.write_line(";S End of 4d Pointnet");
     return { pass.options.differing_points, pass.error_entries };
 }

@@ -24,8 +24,8 @@ void announce_options(RunSettings const& settings, Console& console)
 // Where a check run's list goes.
 class DiscardSink final : public ByteSink {
 public:
-    WriteResult write_block(std::string_view) override { return WriteResult::Written; }
-    WriteResult finish() override { return WriteResult::Written; }
+    Status write_block(std::string_view) override { return {}; }
+    Status finish() override { return {}; }
 };
 
 // Passes everything on and counts the CRC of what follows the first line.
@@ -35,12 +35,12 @@ public:
         : m_next(next)
     {
     }
-    WriteResult write_block(std::string_view bytes) override
+    Status write_block(std::string_view bytes) override
     {
         m_crc.add(bytes);
         return m_next.write_block(bytes);
     }
-    WriteResult finish() override { return m_next.finish(); }
+    Status finish() override { return m_next.finish(); }
     uint16_t value() const { return m_crc.value(); }
 
 private:
@@ -83,9 +83,9 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
 
     auto input_buffer = allocate_buffer(read_buffer_size);
     auto output_buffer = allocate_buffer(write_buffer_size);
-    if (input_buffer.result != BufferResult::Allocated)
+    if (!input_buffer.allocated())
         console.error_line("No extra input buffer available.");
-    if (output_buffer.result != BufferResult::Allocated)
+    if (!output_buffer.allocated())
         console.error_line("No extra output buffer available.");
 
     announce_options(settings, console);
@@ -109,12 +109,13 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (with_header)
         output.write_line(header_start + crc_digits(0));
     summary = convert_lines(reader, output, settings, index, console);
-    if (reader.result_so_far() == ReadResult::Failed) {
+    input.close();
+    if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, console);
         return ConvertResult::Failed;
     }
-    bool written = output.close() == WriteResult::Written;
+    bool written = output.close().ok();
     if (written && with_header) {
         std::string line = header_start + crc_digits(crc_sink.value());
         if (held) {

@@ -17,11 +17,11 @@ struct ConvertTest : public ::testing::Test {
     void convert(std::string_view input, RunSettings const& settings = {})
     {
         console = CapturedConsole {};
-        ASSERT_EQ(index.finish(), StoreResult::Stored);
+        ASSERT_TRUE(index.finish().ok());
         LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
         summary = convert_lines(reader, output, settings, index, console);
-        EXPECT_EQ(output.close(), WriteResult::Written);
+        EXPECT_TRUE(output.close().ok());
         written = output.captured();
     }
 
@@ -140,10 +140,10 @@ TEST_F(ConvertTest, LastLineWithoutLineEndStillEndsItsLine)
 
 TEST_F(ConvertTest, NodelistFormsAndChecks)
 {
-    ASSERT_EQ(index.add_host(240, "Net_Name,City,Net_Sysop,1-0,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 100, "Boss_BBS,Town,Boss,1-1,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(241, 5, "Other_Boss,Town,Other,1-5,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(250, 9, "Friend,Town,Friend,1-9,300"), StoreResult::Stored);
+    ASSERT_TRUE(index.add_host(240, "Net_Name,City,Net_Sysop,1-0,300").ok());
+    ASSERT_TRUE(index.add_node(240, 100, "Boss_BBS,Town,Boss,1-1,300").ok());
+    ASSERT_TRUE(index.add_node(241, 5, "Other_Boss,Town,Other,1-5,300").ok());
+    ASSERT_TRUE(index.add_node(250, 9, "Friend,Town,Friend,1-9,300").ok());
     assert_converts("Host,1,240/100,Town,Ignored,9-9,300\n"
                     ",1,240/300.1,Town,Same_Net,1-1,300\n"
                     ",2,999/100.2,Town,Same_Node,1-1,300\n"
@@ -174,7 +174,7 @@ TEST_F(ConvertTest, NodelistFormsAndChecks)
 
 TEST_F(ConvertTest, UnreadablePointAddressNeverLeansOnTheEntryBefore)
 {
-    ASSERT_EQ(index.add_node(240, 100, "Boss,Town,Boss,1-1,300"), StoreResult::Stored);
+    ASSERT_TRUE(index.add_node(240, 100, "Boss,Town,Boss,1-1,300").ok());
     assert_converts("Host,1,240/100,Town,Boss,1-1,300\n"
                     ",1,240/100.1,Town,Good,1-1,300\n"
                     ",2,240,Town,Net_Only,1-1,300\n",
@@ -189,8 +189,8 @@ TEST_F(ConvertTest, UnreadablePointAddressNeverLeansOnTheEntryBefore)
 
 TEST_F(ConvertTest, DroppedFirstBossOfANetLeavesTheHostLineToTheNext)
 {
-    ASSERT_EQ(index.add_host(240, "Net,City,Sysop,1-0,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 200, "Second,Town,Boss,1-2,300"), StoreResult::Stored);
+    ASSERT_TRUE(index.add_host(240, "Net,City,Sysop,1-0,300").ok());
+    ASSERT_TRUE(index.add_node(240, 200, "Second,Town,Boss,1-2,300").ok());
     assert_converts("Host,1,240/100,Town,Unlisted,1-1,300\n"
                     "Host,2,240/200,Town,Listed,1-2,300\n",
         ";E --- Not found in Nodelist: 'Host,1,240/100,Town,Unlisted,1...'\r\n"
@@ -204,15 +204,15 @@ TEST_F(ConvertTest, DroppedFirstBossOfANetLeavesTheHostLineToTheNext)
 // written whenever an accepted boss is of another net than that line.
 TEST_F(ConvertTest, HostLineAtEveryNetChangeOfTheWrittenList)
 {
-    ASSERT_EQ(index.add_host(24, "Region_24,Town,Coordinator,1-0,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_host(240, "Net_240,Town,Host,1-0,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_host(241, "Net_241,Town,Host,1-0,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(24, 5, "Independent,Town,Boss,1-5,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 100, "Boss_100,Town,Boss,1-1,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 200, "Boss_200,Town,Boss,1-2,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(241, 5, "Boss_5,Town,Boss,1-5,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(0, 5, "Net_zero,Town,Boss,1-5,300"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(250, 400, "No_host,Town,Boss,1-4,300"), StoreResult::Stored);
+    ASSERT_TRUE(index.add_host(24, "Region_24,Town,Coordinator,1-0,300").ok());
+    ASSERT_TRUE(index.add_host(240, "Net_240,Town,Host,1-0,300").ok());
+    ASSERT_TRUE(index.add_host(241, "Net_241,Town,Host,1-0,300").ok());
+    ASSERT_TRUE(index.add_node(24, 5, "Independent,Town,Boss,1-5,300").ok());
+    ASSERT_TRUE(index.add_node(240, 100, "Boss_100,Town,Boss,1-1,300").ok());
+    ASSERT_TRUE(index.add_node(240, 200, "Boss_200,Town,Boss,1-2,300").ok());
+    ASSERT_TRUE(index.add_node(241, 5, "Boss_5,Town,Boss,1-5,300").ok());
+    ASSERT_TRUE(index.add_node(0, 5, "Net_zero,Town,Boss,1-5,300").ok());
+    ASSERT_TRUE(index.add_node(250, 400, "No_host,Town,Boss,1-4,300").ok());
 
     std::string const host_240 = "Host,240,Net_240,Town,Host,1-0,300\r\n";
     std::string const host_241 = "Host,241,Net_241,Town,Host,1-0,300\r\n";

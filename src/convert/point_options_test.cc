@@ -85,7 +85,7 @@ TEST(PointOptionsTest, WritesEachForm)
         capture(state->boss_flags, option_case.boss_flags);
         ListWriter output;
         write_point_with_options(option_case.entry, option_case.settings, *state, output);
-        EXPECT_EQ(output.close(), WriteResult::Written);
+        EXPECT_TRUE(output.close().ok());
         EXPECT_EQ(output.captured(), option_case.written);
         EXPECT_EQ(state->differing_points, option_case.differing);
     }

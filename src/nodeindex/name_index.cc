@@ -49,21 +49,21 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
     return offset;
 }
 
-StoreResult NameIndex::add(Table& table, int32_t net, int32_t node, std::string_view text)
+Status NameIndex::add(Table& table, int32_t net, int32_t node, std::string_view text)
 {
     try {
         auto offset = store_text(text);
         if (!offset)
-            return StoreResult::OutOfMemory;
+            return Status::failure(Operation::Allocate, 0);
         if (!table.entries.empty()) {
             Entry const& last = table.entries.back();
             if (key_less(net, node, last.net, last.node))
                 table.sorted = false;
         }
         table.entries.push_back({ net, node, *offset, static_cast<uint32_t>(text.size()) });
-        return StoreResult::Stored;
+        return {};
     } catch (std::bad_alloc const&) {
-        return StoreResult::OutOfMemory;
+        return Status::failure(Operation::Allocate, 0);
     }
 }
 
@@ -80,11 +80,11 @@ void NameIndex::sort(Table& table)
     table.sorted = true;
 }
 
-StoreResult NameIndex::finish()
+Status NameIndex::finish()
 {
     sort(m_hosts);
     sort(m_nodes);
-    return StoreResult::Stored;
+    return {};
 }
 
 std::optional<std::string_view> NameIndex::find(Table const& table, int32_t net, int32_t node) const
@@ -101,12 +101,12 @@ std::optional<std::string_view> NameIndex::find(Table const& table, int32_t net,
     return std::string_view(text, found->length);
 }
 
-StoreResult NameIndex::add_host(int32_t net, std::string_view text)
+Status NameIndex::add_host(int32_t net, std::string_view text)
 {
     return add(m_hosts, net, 0, text);
 }
 
-StoreResult NameIndex::add_node(int32_t net, int32_t node, std::string_view text)
+Status NameIndex::add_node(int32_t net, int32_t node, std::string_view text)
 {
     return add(m_nodes, net, node, text);
 }

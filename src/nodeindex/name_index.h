@@ -2,13 +2,12 @@
 #pragma once
 
 #include "system/memory.h"
+#include "system/status.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-enum class StoreResult { Stored, OutOfMemory };
 
 // The name texts of one nodelist region: for each net the text of its Host
 // line, for each net/node the text of its own line. Of several texts stored
@@ -16,11 +15,11 @@ enum class StoreResult { Stored, OutOfMemory };
 // as the index lives; nothing is ever removed.
 class NameIndex {
 public:
-    StoreResult add_host(int32_t net, std::string_view text);
-    StoreResult add_node(int32_t net, int32_t node, std::string_view text);
+    Status add_host(int32_t net, std::string_view text);
+    Status add_node(int32_t net, int32_t node, std::string_view text);
     // Brings what was stored into order for the lookups; called once, after
     // the last text was added and before the first lookup.
-    StoreResult finish();
+    Status finish();
 
     std::optional<std::string_view> find_host(int32_t net) const;
     std::optional<std::string_view> find_node(int32_t net, int32_t node) const;
@@ -41,7 +40,7 @@ private:
         bool sorted { true };
     };
 
-    StoreResult add(Table& table, int32_t net, int32_t node, std::string_view text);
+    Status add(Table& table, int32_t net, int32_t node, std::string_view text);
     static void sort(Table& table);
     std::optional<std::string_view> find(Table const& table, int32_t net, int32_t node) const;
     std::optional<uint32_t> store_text(std::string_view text);

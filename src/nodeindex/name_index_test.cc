@@ -27,11 +27,11 @@ TEST(NameIndexTest, EmptyIndexFindsNothing)
 TEST(NameIndexTest, HostsAndNodesAreFoundByTheirNumbers)
 {
     NameIndex index;
-    ASSERT_EQ(index.add_host(240, "Net_240,Town,Host_Sysop,49-1,300,XA\n"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 100, "Boss,Town,Boss_Sysop,49-2,300,XA\n"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(240, 101, "Other,Town,Sysop,49-3,300,XA"), StoreResult::Stored);
+    ASSERT_TRUE(index.add_host(240, "Net_240,Town,Host_Sysop,49-1,300,XA\n").ok());
+    ASSERT_TRUE(index.add_node(240, 100, "Boss,Town,Boss_Sysop,49-2,300,XA\n").ok());
+    ASSERT_TRUE(index.add_node(240, 101, "Other,Town,Sysop,49-3,300,XA").ok());
 
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    ASSERT_TRUE(index.finish().ok());
     EXPECT_EQ(index.find_host(240), "Net_240,Town,Host_Sysop,49-1,300,XA\n");
     EXPECT_EQ(index.find_node(240, 100), "Boss,Town,Boss_Sysop,49-2,300,XA\n");
     EXPECT_EQ(index.find_node(240, 101), "Other,Town,Sysop,49-3,300,XA");
@@ -47,11 +47,11 @@ TEST(NameIndexTest, HostsAndNodesAreFoundByTheirNumbers)
 TEST(NameIndexTest, FirstStoredTextAnswers)
 {
     NameIndex index;
-    EXPECT_EQ(index.add_host(5, "first host\n"), StoreResult::Stored);
-    EXPECT_EQ(index.add_host(5, "second host\n"), StoreResult::Stored);
-    EXPECT_EQ(index.add_node(5, 1, "first node\n"), StoreResult::Stored);
-    EXPECT_EQ(index.add_node(5, 1, "second node\n"), StoreResult::Stored);
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    EXPECT_TRUE(index.add_host(5, "first host\n").ok());
+    EXPECT_TRUE(index.add_host(5, "second host\n").ok());
+    EXPECT_TRUE(index.add_node(5, 1, "first node\n").ok());
+    EXPECT_TRUE(index.add_node(5, 1, "second node\n").ok());
+    ASSERT_TRUE(index.finish().ok());
     EXPECT_EQ(index.find_host(5), "first host\n");
     EXPECT_EQ(index.find_node(5, 1), "first node\n");
 }
@@ -62,14 +62,14 @@ TEST(NameIndexTest, FirstStoredEmptyTextAnswers)
     // bring its entries into order before it answers.
     NameIndex index;
     for (int32_t node = 2000; node > 0; --node) {
-        ASSERT_EQ(index.add_node(1, node, ""), StoreResult::Stored);
-        ASSERT_EQ(index.add_node(1, node, "second\n"), StoreResult::Stored);
+        ASSERT_TRUE(index.add_node(1, node, "").ok());
+        ASSERT_TRUE(index.add_node(1, node, "second\n").ok());
     }
     for (int32_t net = 2000; net > 0; --net) {
-        ASSERT_EQ(index.add_host(net, ""), StoreResult::Stored);
-        ASSERT_EQ(index.add_host(net, "second\n"), StoreResult::Stored);
+        ASSERT_TRUE(index.add_host(net, "").ok());
+        ASSERT_TRUE(index.add_host(net, "second\n").ok());
     }
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    ASSERT_TRUE(index.finish().ok());
     for (int32_t number = 1; number <= 2000; ++number) {
         ASSERT_EQ(index.find_node(1, number), std::string_view("")) << "node " << number;
         ASSERT_EQ(index.find_host(number), std::string_view("")) << "net " << number;
@@ -86,11 +86,11 @@ TEST(NameIndexTest, EmptyTextStoredLastBehindLongTexts)
         SCOPED_TRACE(std::to_string(count) + " texts of 1024 characters before");
         NameIndex index;
         for (int32_t node = 0; node < count; ++node)
-            ASSERT_EQ(
-                index.add_node(7, node, std::string(1024, static_cast<char>('a' + node % 26))),
-                StoreResult::Stored);
-        ASSERT_EQ(index.add_node(9, 9, ""), StoreResult::Stored);
-        ASSERT_EQ(index.finish(), StoreResult::Stored);
+            ASSERT_TRUE(
+                index.add_node(7, node, std::string(1024, static_cast<char>('a' + node % 26)))
+                    .ok());
+        ASSERT_TRUE(index.add_node(9, 9, "").ok());
+        ASSERT_TRUE(index.finish().ok());
         EXPECT_EQ(index.find_node(9, 9), std::string_view(""));
         EXPECT_EQ(index.find_node(7, count - 1),
             std::string(1024, static_cast<char>('a' + (count - 1) % 26)));
@@ -120,8 +120,8 @@ TEST(NameIndexTest, NodesAreToldApartByExactNetAndNode)
     };
     NameIndex index;
     for (Entry const& entry : entries)
-        ASSERT_EQ(index.add_node(entry.net, entry.node, entry.text), StoreResult::Stored);
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+        ASSERT_TRUE(index.add_node(entry.net, entry.node, entry.text).ok());
+    ASSERT_TRUE(index.finish().ok());
     for (Entry const& entry : entries) {
         SCOPED_TRACE(entry.text);
         EXPECT_EQ(index.find_node(entry.net, entry.node), entry.text);
@@ -131,11 +131,11 @@ TEST(NameIndexTest, NodesAreToldApartByExactNetAndNode)
 TEST(NameIndexTest, NegativeNetsAndNodes)
 {
     NameIndex index;
-    ASSERT_EQ(index.add_host(-1, "minus one\n"), StoreResult::Stored);
-    ASSERT_EQ(index.add_host(int_min, "lowest\n"), StoreResult::Stored);
-    ASSERT_EQ(index.add_host(1, "one\n"), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(-5, -7, "node -5/-7\n"), StoreResult::Stored);
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    ASSERT_TRUE(index.add_host(-1, "minus one\n").ok());
+    ASSERT_TRUE(index.add_host(int_min, "lowest\n").ok());
+    ASSERT_TRUE(index.add_host(1, "one\n").ok());
+    ASSERT_TRUE(index.add_node(-5, -7, "node -5/-7\n").ok());
+    ASSERT_TRUE(index.finish().ok());
     EXPECT_EQ(index.find_host(-1), "minus one\n");
     EXPECT_EQ(index.find_host(int_min), "lowest\n");
     EXPECT_EQ(index.find_host(1), "one\n");
@@ -149,12 +149,12 @@ TEST(NameIndexTest, TextsAreKeptByteForByte)
     NameIndex index;
     std::string const odd_bytes = "a\0b,\x80\xff,\r\n"s;
     std::string const long_text(5000, 'n');
-    ASSERT_EQ(index.add_node(1, 1, ""), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(1, 2, odd_bytes), StoreResult::Stored);
-    ASSERT_EQ(index.add_node(1, 3, long_text), StoreResult::Stored);
-    ASSERT_EQ(index.add_host(1, ""), StoreResult::Stored);
+    ASSERT_TRUE(index.add_node(1, 1, "").ok());
+    ASSERT_TRUE(index.add_node(1, 2, odd_bytes).ok());
+    ASSERT_TRUE(index.add_node(1, 3, long_text).ok());
+    ASSERT_TRUE(index.add_host(1, "").ok());
 
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    ASSERT_TRUE(index.finish().ok());
     auto empty = index.find_node(1, 1);
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, "");
@@ -175,7 +175,7 @@ TEST(NameIndexTest, ManyEntries)
     auto host_text = [](int32_t net) { return "Host_" + std::to_string(net) + "\n"; };
 
     NameIndex index;
-    ASSERT_EQ(index.add_node(1, 1, node_text(1, 1)), StoreResult::Stored);
+    ASSERT_TRUE(index.add_node(1, 1, node_text(1, 1)).ok());
     // A text handed out early must stay valid while the index grows.
     std::string_view const early = *index.find_node(1, 1);
 
@@ -183,12 +183,12 @@ TEST(NameIndexTest, ManyEntries)
         int32_t net = 1 + count / nodes_per_net;
         int32_t node = count % nodes_per_net;
         if (node == 0) {
-            ASSERT_EQ(index.add_host(net, host_text(net)), StoreResult::Stored);
+            ASSERT_TRUE(index.add_host(net, host_text(net)).ok());
         }
-        ASSERT_EQ(index.add_node(net, node, node_text(net, node)), StoreResult::Stored);
+        ASSERT_TRUE(index.add_node(net, node, node_text(net, node)).ok());
     }
 
-    ASSERT_EQ(index.finish(), StoreResult::Stored);
+    ASSERT_TRUE(index.finish().ok());
     EXPECT_EQ(early, node_text(1, 1));
     for (int32_t count = 0; count < node_count; ++count) {
         int32_t net = 1 + count / nodes_per_net;

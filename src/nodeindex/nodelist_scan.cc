@@ -12,13 +12,13 @@ struct RegionState {
     int32_t node { 0 };
 };
 
-StoreResult store_node(NameIndex& index, RegionState const& state, std::string_view line)
+Status store_node(NameIndex& index, RegionState const& state, std::string_view line)
 {
     if (state.net == 0)
-        return StoreResult::Stored;
+        return {};
     auto text = name_text(line);
     if (!text)
-        return StoreResult::Stored;
+        return {};
     return index.add_node(state.net, state.node, *text);
 }
 
@@ -29,19 +29,19 @@ constexpr std::string_view node_keywords[] = { "Hub", "Pvt", "Hold" };
 
 // The wanted Region line: the region is a net of its own (its Region line is
 // R/0), so the nodes listed before the first Host line belong to it.
-StoreResult enter_region(std::string_view line, RegionState& state, NameIndex& index)
+Status enter_region(std::string_view line, RegionState& state, NameIndex& index)
 {
     state.net = state.region;
     if (auto text = name_text(line))
         return index.add_host(state.net, *text);
-    return StoreResult::Stored;
+    return {};
 }
 
 // Handles one line of the wanted region's body.
-StoreResult read_region_line(std::string_view line, RegionState& state, NameIndex& index)
+Status read_region_line(std::string_view line, RegionState& state, NameIndex& index)
 {
     if (line.empty() || line.front() == ';')
-        return StoreResult::Stored;
+        return {};
     if (line.front() == ',') {
         read_number(line.substr(1), state.node);
         return store_node(index, state, line);
@@ -59,7 +59,7 @@ StoreResult read_region_line(std::string_view line, RegionState& state, NameInde
         if (auto text = name_text(line))
             return index.add_host(state.net, *text);
     }
-    return StoreResult::Stored;
+    return {};
 }
 
 ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
@@ -68,7 +68,7 @@ ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
     std::span<char> buffer;
     while (reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (read_region_line(line, state, index) != StoreResult::Stored)
+        if (!read_region_line(line, state, index).ok())
             return ScanResult::OutOfMemory;
         if (state.region != region)
             break;
@@ -84,7 +84,7 @@ ScanResult scan_nodelist_lines(
     RegionState state;
     std::span<char> buffer;
     bool found = false;
-    StoreResult entered = StoreResult::Stored;
+    Status entered;
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
         if (line.starts_with("Region")) {
@@ -94,7 +94,7 @@ ScanResult scan_nodelist_lines(
                 entered = enter_region(line, state, index);
         }
     }
-    if (reader.result_so_far() == ReadResult::Failed) {
+    if (!reader.status().ok()) {
         report_read_error(reader, path, console);
         return ScanResult::CannotRead;
     }
@@ -103,11 +103,10 @@ ScanResult scan_nodelist_lines(
             + std::string(path));
         return ScanResult::CannotRead;
     }
-    ScanResult result = entered == StoreResult::Stored ? read_region(reader, state, index)
-                                                       : ScanResult::OutOfMemory;
-    if (index.finish() != StoreResult::Stored)
+    ScanResult result = entered.ok() ? read_region(reader, state, index) : ScanResult::OutOfMemory;
+    if (!index.finish().ok())
         return ScanResult::OutOfMemory;
-    if (result == ScanResult::Read && reader.result_so_far() == ReadResult::Failed) {
+    if (result == ScanResult::Read && !reader.status().ok()) {
         report_read_error(reader, path, console);
         return ScanResult::CannotRead;
     }
@@ -123,7 +122,7 @@ ScanResult scan_nodelist(
         return ScanResult::CannotRead;
     }
     auto buffer = allocate_buffer(read_buffer_size);
-    if (buffer.result != BufferResult::Allocated)
+    if (!buffer.allocated())
         console.error_line("No extra input buffer available.");
     LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
 

@@ -2,20 +2,18 @@
 #include "run/list_checks.h"
 
 #include "run/list_header.h"
+#include "system/file.h"
 #include "textio/list_crc.h"
 
 #include <array>
-#include <cstdio>
-#include <cstring>
 
 CrcCheckResult check_crc_of(std::string const& path, Console& console)
 {
     ListCrcCheck check = check_list_crc(path);
-    if (check.result == CrcReadResult::CannotOpen)
+    if (check.status.operation() == Operation::Open)
         return CrcCheckResult::Passed;
-    if (check.result == CrcReadResult::Failed) {
-        console.error_line(
-            "ERROR: Cannot read file " + path + ": " + std::strerror(check.error_number));
+    if (!check.status.ok()) {
+        console.error_line("ERROR: Cannot read file " + path + ": " + check.status.reason());
         return CrcCheckResult::Failed;
     }
     if (!check.stated) {
@@ -33,8 +31,8 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console)
 
 std::optional<std::string> dated_header_start(std::string const& input_path, Console& console)
 {
-    FileHandle file = open_for_reading(input_path);
-    std::optional<int64_t> written = file ? last_write_seconds(file.get()) : std::nullopt;
+    File file = open_for_reading(input_path);
+    std::optional<int64_t> written = file.is_open() ? last_write_seconds(file) : std::nullopt;
     std::optional<LocalTime> stamp = written ? local_time_of(*written) : std::nullopt;
     if (!stamp) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
@@ -42,9 +40,9 @@ std::optional<std::string> dated_header_start(std::string const& input_path, Con
     }
     // The first line is all that is read here.
     std::array<char, 1024> bytes;
-    size_t count = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    ReadCount read = file.read(bytes);
     ListCrc first_line;
-    first_line.add({ bytes.data(), count });
+    first_line.add({ bytes.data(), read.count });
 
     StatedDayNumber number = stated_day_number(first_line.first_line());
     std::optional<ListDay> day;

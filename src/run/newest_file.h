@@ -8,8 +8,8 @@
 #include <vector>
 
 // The directory part of a pattern: everything up to and including its last
-// '/' or '\'. When it has neither: a leading drive ("C:") on Windows, else
-// empty.
+// '/' or '\'. When it has neither: a leading drive ("C:") where the system
+// has drives, else empty.
 std::string directory_prefix(std::string_view path);
 
 // A name ending in a dot and nothing but digits behind it (a digit in the

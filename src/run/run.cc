@@ -112,7 +112,7 @@ RunResult run(std::span<std::string const> arguments, Console& console)
         else
             write_version(console);
         // All these runs do is write the text: one that is lost is a failure.
-        if (console.flush_checked() == FlushResult::Failed) {
+        if (!console.flush_checked().ok()) {
             console.error_line("ERROR: Cannot write standard output.");
             return RunResult::Failed;
         }

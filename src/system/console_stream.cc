@@ -27,7 +27,12 @@ void write_standard_output(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-bool flush_standard_output() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+Status flush_standard_output()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return {};
+    return Status::failure(Operation::Write, 0);
+}
 
 void send_held_back_errors()
 {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/pinned.h"
+#include "system/status.h"
+
 #include <string>
 #include <string_view>
 
@@ -12,18 +15,16 @@ void open_missing_standard_streams();
 
 // Standard output, through the C library's stream and its buffer.
 void write_standard_output(std::string_view text);
-// Flushes standard output and tells whether all of it went out.
-[[nodiscard]] bool flush_standard_output();
+// Flushes standard output; a failure when not all of it went out.
+Status flush_standard_output();
 
 // Standard error's text held back until send() or the end, for a writer
 // that wants it to go out in order with standard output. While one exists,
 // send_held_back_errors() reaches its text; there is one per process.
-class HeldBackErrors {
+class HeldBackErrors : Pinned {
 public:
     HeldBackErrors();
     ~HeldBackErrors();
-    HeldBackErrors(HeldBackErrors const&) = delete;
-    HeldBackErrors& operator=(HeldBackErrors const&) = delete;
 
     // Holds `text` back; what cannot be held goes out at once, after what
     // is held already.

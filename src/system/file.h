@@ -3,13 +3,19 @@
 
 #include "system/status.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+
+// What a read gave: `count` bytes, fewer than asked only at the end of the
+// file or when reading failed, as `status` then says.
+struct ReadCount {
+    size_t count { 0 };
+    Status status;
+};
 
 // An open file of the system's own kind (a descriptor, a handle), closed when
 // destroyed. Only the system layer makes one from a handle or looks at it.
@@ -41,6 +47,8 @@ public:
     bool is_open() const { return m_native != closed; }
     Native native() const { return m_native; }
 
+    // Fills `into` from the current position, up to the end of the file.
+    ReadCount read(std::span<char> into);
     // Writes all of `data` at the current position.
     Status write(std::span<char const> data);
     // Writes `data` at `offset`; the position for write() stays where it was.
@@ -57,15 +65,9 @@ private:
     Native m_native { closed };
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens a list file for reading, or gives none.
-FileHandle open_for_reading(std::string const& path);
+// Opens a list file for reading; a closed File when it can't be opened.
+File open_for_reading(std::string const& path);
 
 // The last write of an open file, in whole seconds since 1970-01-01
 // 00:00:00 UTC; none when the system can't tell it.
-std::optional<int64_t> last_write_seconds(std::FILE* file);
+std::optional<int64_t> last_write_seconds(File const& file);

@@ -37,7 +37,7 @@ std::string temporary_name(std::string const& target, uint64_t& seed)
 
 OutputFile::~OutputFile() { abandon(); }
 
-TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned mode)
+CreateAttempt OutputFile::open_temporary(std::string const& target, unsigned mode)
 {
     // An interrupt waits until the file made is named for removal.
     InterruptHold hold;
@@ -47,16 +47,14 @@ TemporaryResult OutputFile::open_temporary(std::string const& target, unsigned m
         CreateAttempt created = create_new_file(m_temporary_path, mode, m_file);
         if (created == CreateAttempt::NameTaken)
             continue;
-        if (created == CreateAttempt::Created) {
+        if (created == CreateAttempt::Created)
             remove_on_interrupt(m_temporary_path.c_str());
-            return TemporaryResult::Created;
-        }
-        m_temporary_path.clear();
-        return created == CreateAttempt::NotAllowed ? TemporaryResult::NotAllowed
-                                                    : TemporaryResult::Failed;
+        else
+            m_temporary_path.clear();
+        return created;
     }
     m_temporary_path.clear();
-    return TemporaryResult::Failed;
+    return CreateAttempt::NameTaken;
 }
 
 Status OutputFile::open(std::string const& path)
@@ -73,8 +71,8 @@ Status OutputFile::open(std::string const& path)
 Status OutputFile::open_beside_target(std::string const& replaced, unsigned mode, bool& in_place)
 {
     in_place = false;
-    TemporaryResult created = open_temporary(replaced, mode);
-    if (created == TemporaryResult::NotAllowed) {
+    CreateAttempt created = open_temporary(replaced, mode);
+    if (created == CreateAttempt::NotAllowed) {
         Status emptied = m_target.truncate();
         if (!emptied.ok()) {
             abandon();
@@ -84,7 +82,7 @@ Status OutputFile::open_beside_target(std::string const& replaced, unsigned mode
         in_place = true;
         return write_into_target();
     }
-    if (created != TemporaryResult::Created) {
+    if (created != CreateAttempt::Created) {
         Status status = Status::last_error(Operation::Create);
         abandon();
         return status;

@@ -20,9 +20,10 @@ enum class OutputRoute {
     Direct,
 };
 
-// Creating a temporary file beside the target; NotAllowed sends the list
-// the in-place route.
-enum class TemporaryResult { Created, NotAllowed, Failed };
+// Creating a file no one else has: NameTaken when a file of that name is
+// there already, NotAllowed when the folder lets no new file be made (for a
+// temporary file beside the target, that sends the list the in-place route).
+enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 
 // What syncs the file in the background while the list is still being
 // written, where the platform has one.
@@ -73,7 +74,7 @@ private:
     // Creates the temporary file beside `target`, with no permission beyond
     // `mode` where the platform has modes, and names it for removal on an
     // interrupt.
-    TemporaryResult open_temporary(std::string const& target, unsigned mode);
+    CreateAttempt open_temporary(std::string const& target, unsigned mode);
     // Defined by the platform's unit; both close the handle. This one syncs
     // the file first unless it is written straight to.
     Status close_for_commit();

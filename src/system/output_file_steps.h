@@ -9,11 +9,7 @@
 
 // What the shared output-file steps ask of the platform's unit.
 
-enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
-
-// Creates a file at `path` that no one else has; NameTaken when a file of
-// that name is there already, NotAllowed when the folder lets no new file
-// be made.
+// Creates a file at `path` that no one else has.
 CreateAttempt create_new_file(std::string const& path, unsigned mode, File& file);
 
 // Where the last part of `path`, the file's own name, begins.

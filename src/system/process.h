@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/pinned.h"
+
 // Sets up what the run does on signals: a broken pipe is ignored (a failed
 // console write must not end the run), so is a file grown beyond the size
 // limit (the write fails instead), and an interrupt, termination or hang-up
@@ -20,12 +22,10 @@ void remove_on_interrupt(char const* path);
 
 // While one of these lives, interrupts wait, so that a file can be created
 // and named for removal as one step.
-class InterruptHold {
+class InterruptHold : Pinned {
 public:
     InterruptHold();
     ~InterruptHold();
-    InterruptHold(InterruptHold const&) = delete;
-    InterruptHold& operator=(InterruptHold const&) = delete;
 
 private:
     bool m_held { false };

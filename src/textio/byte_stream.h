@@ -5,41 +5,37 @@
 #include "system/output_file.h"
 #include "textio/heap_buffer.h"
 
-#include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Where a reader takes its bytes from, and where a writer puts them: small
 // block interfaces, so that the line layer does not care whether a file or a
 // text in memory is behind them.
-
-enum class SourceState { More, Ended, Failed };
-
-struct BlockRead {
-    size_t count { 0 };
-    SourceState state { SourceState::More };
-    // With Failed: the system's error number.
-    int error_number { 0 };
-};
 
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
     // Puts the next bytes at the start of `into`: as many as fit, fewer only
     // when the source ends or fails.
-    virtual BlockRead read_block(std::span<char> into) = 0;
+    virtual ReadCount read_block(std::span<char> into) = 0;
 };
 
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(FileHandle file);
-    bool is_open() const { return m_file != nullptr; }
-    BlockRead read_block(std::span<char> into) override;
+    explicit FileSource(File file)
+        : m_file(std::move(file))
+    {
+    }
+    bool is_open() const { return m_file.is_open(); }
+    ReadCount read_block(std::span<char> into) override;
+    // Lets the file go once it has been read. Closing a file that was only
+    // read loses nothing, so a failure is not reported.
+    void close() { static_cast<void>(m_file.close()); }
 
 private:
-    FileHandle m_file;
+    File m_file;
 };
 
 class TextSource final : public ByteSource {
@@ -48,20 +44,18 @@ public:
         : m_text(text)
     {
     }
-    BlockRead read_block(std::span<char> into) override;
+    ReadCount read_block(std::span<char> into) override;
 
 private:
     std::string_view m_text;
 };
 
-enum class WriteResult { Written, Failed };
-
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
-    virtual WriteResult write_block(std::string_view bytes) = 0;
+    virtual Status write_block(std::string_view bytes) = 0;
     // After the last block: everything stored for good, the sink closed.
-    virtual WriteResult finish() = 0;
+    virtual Status finish() = 0;
 };
 
 // Writes to an output file; committing it is left to its owner.
@@ -71,8 +65,8 @@ public:
         : m_file(file)
     {
     }
-    WriteResult write_block(std::string_view bytes) override;
-    WriteResult finish() override { return WriteResult::Written; }
+    Status write_block(std::string_view bytes) override;
+    Status finish() override { return {}; }
 
 private:
     OutputFile& m_file;
@@ -80,8 +74,8 @@ private:
 
 class TextSink final : public ByteSink {
 public:
-    WriteResult write_block(std::string_view bytes) override;
-    WriteResult finish() override { return WriteResult::Written; }
+    Status write_block(std::string_view bytes) override;
+    Status finish() override { return {}; }
     std::string const& text() const { return m_text; }
 
 private:

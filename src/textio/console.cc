@@ -29,8 +29,8 @@ void StandardConsole::out(std::string_view text)
 
 void StandardConsole::error(std::string_view text) { m_errors.hold(text); }
 
-FlushResult StandardConsole::flush_checked()
+Status StandardConsole::flush_checked()
 {
     m_errors.send();
-    return flush_standard_output() ? FlushResult::Written : FlushResult::Failed;
+    return flush_standard_output();
 }

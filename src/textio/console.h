@@ -2,11 +2,9 @@
 #pragma once
 
 #include "system/console_stream.h"
+#include "system/status.h"
 
 #include <string_view>
-
-// Whether a flush got all of standard output out.
-enum class FlushResult { Written, Failed };
 
 // Where progress and messages go. `out` and `error` write text as it is;
 // `out_line` and `error_line` end a line with the console's own line end.
@@ -17,7 +15,7 @@ public:
     virtual void out(std::string_view text) = 0;
     virtual void error(std::string_view text) = 0;
     // Flushes standard output and tells whether all of it went out.
-    [[nodiscard]] virtual FlushResult flush_checked() = 0;
+    virtual Status flush_checked() = 0;
 
     void out_line(std::string_view text);
     void error_line(std::string_view text);
@@ -40,7 +38,7 @@ public:
 
     void out(std::string_view text) override;
     void error(std::string_view text) override;
-    [[nodiscard]] FlushResult flush_checked() override;
+    Status flush_checked() override;
 
 private:
     HeldBackErrors m_errors;

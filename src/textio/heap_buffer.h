@@ -5,14 +5,13 @@
 #include <memory>
 #include <span>
 
-enum class BufferResult { Allocated, Unavailable };
-
-// A heap buffer; with Unavailable it holds nothing and its span is empty.
+// A heap buffer; one the heap could not give holds nothing, and its span is
+// empty.
 struct HeapBuffer {
     std::unique_ptr<char[]> bytes;
     size_t size { 0 };
-    BufferResult result { BufferResult::Unavailable };
 
+    bool allocated() const { return bytes != nullptr; }
     std::span<char> span() const { return { bytes.get(), bytes ? size : 0 }; }
 };
 

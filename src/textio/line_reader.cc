@@ -56,12 +56,12 @@ bool LineReader::refill()
         m_begin = 0;
     }
     char* start = m_buffer.data() + m_end;
-    BlockRead read = m_source.read_block(m_buffer.subspan(m_end));
+    std::span<char> room = m_buffer.subspan(m_end);
+    ReadCount read = m_source.read_block(room);
     size_t count = read.count;
-    if (read.state != SourceState::More)
+    if (count < room.size() || !read.status.ok())
         m_source_ended = true;
-    if (read.state == SourceState::Failed)
-        m_read_error = read.error_number;
+    m_read_status = read.status;
     if (char* stop = static_cast<char*>(std::memchr(start, ctrl_z, count))) {
         count = static_cast<size_t>(stop - start);
         m_source_ended = true;
@@ -149,5 +149,5 @@ CutLineReport warn_of_cut_lines(std::string name, Console& console)
 void report_read_error(LineReader const& reader, std::string_view path, Console& console)
 {
     console.error_line(
-        "ERROR: Cannot read file " + std::string(path) + ": " + std::strerror(reader.read_error()));
+        "ERROR: Cannot read file " + std::string(path) + ": " + reader.status().reason());
 }

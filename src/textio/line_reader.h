@@ -16,8 +16,6 @@ inline constexpr size_t max_line_length = 1024;
 // Size of the block buffer a reader should be given.
 inline constexpr size_t read_buffer_size = 256 * 1024;
 
-enum class ReadResult { Read, Failed };
-
 // Told of each line cut after max_line_length characters, with its number
 // (counted from 1).
 using CutLineReport = std::function<void(unsigned long line_number)>;
@@ -41,13 +39,9 @@ public:
     // The line may be edited in place (made shorter) until the next call.
     bool read_line(std::span<char>& line);
 
-    // Failed once reading has stopped at a read error rather than at the end
-    // of the text; read_error() is the system's error number for it.
-    ReadResult result_so_far() const
-    {
-        return m_read_error != 0 ? ReadResult::Failed : ReadResult::Read;
-    }
-    int read_error() const { return m_read_error; }
+    // The read error at which reading stopped; success while reading goes
+    // on and when it stopped at the end of the text.
+    Status const& status() const { return m_read_status; }
 
 private:
     bool refill();
@@ -62,7 +56,7 @@ private:
     size_t m_end { 0 };
     bool m_source_ended { false };
     bool m_skipping_rest { false };
-    int m_read_error { 0 };
+    Status m_read_status;
     unsigned long m_line_number { 0 };
     CutLineReport m_on_cut_line;
 };

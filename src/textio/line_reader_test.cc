@@ -241,7 +241,7 @@ TEST(LineReaderTest, CtrlZInAFileEndsTheText)
 
 TEST(LineReaderTest, MissingFileCannotBeOpened)
 {
-    EXPECT_FALSE(open_for_reading("/nonexistent-directory/POINTS.123"));
+    EXPECT_FALSE(open_for_reading("/nonexistent-directory/POINTS.123").is_open());
 }
 
 TEST(LineReaderTest, LineMayBeShortenedInPlace)

@@ -137,14 +137,13 @@ ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer)
     ListCrc crc;
     ListCrcCheck check;
     for (;;) {
-        BlockRead read = source.read_block(buffer);
+        ReadCount read = source.read_block(buffer);
         crc.add({ buffer.data(), read.count });
-        if (read.state == SourceState::Failed) {
-            check.result = CrcReadResult::Failed;
-            check.error_number = read.error_number;
+        if (!read.status.ok()) {
+            check.status = read.status;
             return check;
         }
-        if (read.state == SourceState::Ended || crc.ended())
+        if (read.count < buffer.size() || crc.ended())
             break;
     }
     check.stated = stated_crc(crc.first_line());
@@ -157,11 +156,10 @@ ListCrcCheck check_list_crc(std::string const& path)
     FileSource file(open_for_reading(path));
     if (!file.is_open()) {
         ListCrcCheck check;
-        check.result = CrcReadResult::CannotOpen;
+        check.status = Status::failure(Operation::Open, 0);
         return check;
     }
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     std::array<char, 4096> small_buffer;
-    return check_list_crc(file,
-        buffer.result == BufferResult::Allocated ? buffer.span() : std::span<char>(small_buffer));
+    return check_list_crc(file, buffer.allocated() ? buffer.span() : std::span<char>(small_buffer));
 }

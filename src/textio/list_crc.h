@@ -45,12 +45,9 @@ std::string crc_digits(uint16_t crc);
 // followed by five digits (blanks around them allowed); none otherwise.
 std::optional<uint16_t> stated_crc(std::string_view first_line);
 
-enum class CrcReadResult { Read, CannotOpen, Failed };
-
 struct ListCrcCheck {
-    CrcReadResult result { CrcReadResult::Read };
-    // With Failed: the system's error number.
-    int error_number { 0 };
+    // Why the file could not be opened (Operation::Open) or read to its end.
+    Status status;
     std::optional<uint16_t> stated;
     uint16_t computed { 0 };
 };

@@ -108,12 +108,12 @@ TEST(ListCrc, CheckOfAFileAndOfOneThatIsMissing)
     std::string const body = "Zone,2,Europe\r\n";
     write_file(path, ";A Nodelist : 00000\r\n" + body);
     ListCrcCheck check = check_list_crc(path.string());
-    EXPECT_EQ(check.result, CrcReadResult::Read);
+    EXPECT_TRUE(check.status.ok());
     EXPECT_EQ(check.stated, uint16_t { 0 });
     EXPECT_EQ(check.computed, reference_crc(body));
 
-    EXPECT_EQ(check_list_crc((directory.path() / "missing.001").string()).result,
-        CrcReadResult::CannotOpen);
+    EXPECT_EQ(check_list_crc((directory.path() / "missing.001").string()).status.operation(),
+        Operation::Open);
 }
 
 // The real nodelists: each one's header CRC, the LF-only one as well; then
@@ -129,7 +129,7 @@ TEST_P(RealNodelistCrc, HoldsAndFailsWhenDamaged)
     uint16_t const stated = GetParam().second;
 
     ListCrcCheck check = check_list_crc(path.string());
-    ASSERT_EQ(check.result, CrcReadResult::Read);
+    ASSERT_TRUE(check.status.ok());
     EXPECT_EQ(check.stated, stated);
     EXPECT_EQ(check.computed, stated);
 

@@ -22,9 +22,8 @@ ListWriter::~ListWriter() { assert(m_closed && "a list writer went without being
 
 void ListWriter::send_buffer()
 {
-    if (m_used > 0 && !m_failed
-        && m_sink.write_block({ m_buffer.data(), m_used }) != WriteResult::Written)
-        m_failed = true;
+    if (m_used > 0 && m_status.ok())
+        m_status = m_sink.write_block({ m_buffer.data(), m_used });
     m_used = 0;
 }
 
@@ -47,13 +46,14 @@ void ListWriter::write_number(long long value)
     write({ digits, static_cast<size_t>(result.ptr - digits) });
 }
 
-WriteResult ListWriter::close()
+Status ListWriter::close()
 {
     send_buffer();
     m_closed = true;
-    if (m_sink.finish() != WriteResult::Written)
-        m_failed = true;
-    return m_failed ? WriteResult::Failed : WriteResult::Written;
+    Status finished = m_sink.finish();
+    if (m_status.ok())
+        m_status = finished;
+    return m_status;
 }
 
 void ListWriter::abandon()

@@ -44,15 +44,12 @@ public:
     void write_number(long long value);
 
     // Sends what is buffered and closes the sink.
-    [[nodiscard]] WriteResult close();
+    Status close();
     // Drops what is buffered and sends nothing more; the writer counts as
     // closed.
     void abandon();
-    // Failed once a write has failed; nothing more goes out then.
-    WriteResult result_so_far() const
-    {
-        return m_failed ? WriteResult::Failed : WriteResult::Written;
-    }
+    // The first failed write; nothing more goes out after it.
+    Status const& status() const { return m_status; }
     std::string const& captured() const { return m_own_text.text(); }
 
 private:
@@ -64,6 +61,6 @@ private:
     std::array<char, 4096> m_fallback_buffer {};
     std::span<char> m_buffer;
     size_t m_used { 0 };
-    bool m_failed { false };
+    Status m_status;
     bool m_closed { false };
 };

@@ -32,7 +32,7 @@ TEST(ListWriterTest, WriteCopiesBytesAsTheyAre)
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write(text_case.text);
-        EXPECT_EQ(writer.close(), WriteResult::Written);
+        EXPECT_TRUE(writer.close().ok());
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
 }
@@ -48,7 +48,7 @@ TEST(ListWriterTest, WriteLineEndsTheLineWithCarriageReturnLineFeed)
         SCOPED_TRACE(testing::PrintToString(text_case.text));
         ListWriter writer;
         writer.write_line(text_case.text);
-        EXPECT_EQ(writer.close(), WriteResult::Written);
+        EXPECT_TRUE(writer.close().ok());
         EXPECT_EQ(writer.captured(), text_case.stored);
     }
 }
@@ -71,7 +71,7 @@ TEST(ListWriterTest, WriteNumber)
         writer.write_number(value);
         writer.write(" ");
     }
-    EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_TRUE(writer.close().ok());
     EXPECT_EQ(writer.captured(), "0 7 -5 2147483647 -2147483648 -9223372036854775808 ");
 }
 
@@ -91,7 +91,7 @@ TEST(ListWriterTest, TextLargerThanTheBufferInMemory)
     // Pieces of odd sizes, so that they straddle the buffer end.
     for (size_t position = 0; position < text.size(); position += 997)
         writer.write(std::string_view(text).substr(position, 997));
-    EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_TRUE(writer.close().ok());
     EXPECT_EQ(writer.captured(), text);
 }
 
@@ -109,8 +109,8 @@ TEST(ListWriterTest, TextLargerThanTheBufferToAFile)
         OutputSink sink(output);
         ListWriter writer(sink, buffer);
         writer.write(text);
-        EXPECT_EQ(writer.result_so_far(), WriteResult::Written);
-        EXPECT_EQ(writer.close(), WriteResult::Written);
+        EXPECT_TRUE(writer.status().ok());
+        EXPECT_TRUE(writer.close().ok());
         ASSERT_TRUE(output.commit().ok());
         EXPECT_EQ(read_file(path), text);
     }
@@ -126,7 +126,7 @@ TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
     OutputSink sink(output);
     ListWriter writer(sink, {});
     writer.write_line("new");
-    EXPECT_EQ(writer.close(), WriteResult::Written);
+    EXPECT_TRUE(writer.close().ok());
     EXPECT_EQ(read_file(path), "old content that is longer\n");
     ASSERT_TRUE(output.commit().ok());
     EXPECT_EQ(read_file(path), "new\r\n");
@@ -143,8 +143,8 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
-        EXPECT_EQ(writer.close(), WriteResult::Failed);
-        EXPECT_EQ(writer.result_so_far(), WriteResult::Failed);
+        EXPECT_FALSE(writer.close().ok());
+        EXPECT_FALSE(writer.status().ok());
     }
     {
         SCOPED_TRACE("text larger than the buffer");
@@ -153,8 +153,8 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
         OutputSink sink(output);
         ListWriter writer(sink, {});
         writer.write(long_text());
-        EXPECT_EQ(writer.result_so_far(), WriteResult::Failed);
-        EXPECT_EQ(writer.close(), WriteResult::Failed);
+        EXPECT_FALSE(writer.status().ok());
+        EXPECT_FALSE(writer.close().ok());
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loaded into the program with LD_PRELOAD (Linux, glibc): makes the Nth call
 // of one file operation fail, or stall until a signal ends the process.
-//   VORLAN_FAULT_CALL   fread, write, fsync, fdatasync, sync_file_range,
+//   VORLAN_FAULT_CALL   read, write, fsync, fdatasync, sync_file_range,
 //                       close or rename
 //   VORLAN_FAULT_AT     N, counted from 1 over calls of that operation
 //   VORLAN_FAULT_MODE   "fail" (the default), "stall", or "delay" (the call
@@ -87,7 +87,7 @@ int fault_error(int usual)
     return chosen && std::strcmp(chosen, "EINVAL") == 0 ? EINVAL : usual;
 }
 
-unsigned long fread_calls = 0;
+unsigned long read_calls = 0;
 unsigned long write_calls = 0;
 unsigned long fsync_calls = 0;
 unsigned long fdatasync_calls = 0;
@@ -115,16 +115,13 @@ int open(char const* path, int flags, ...)
 // The same call under its large-file name.
 int open64(char const* path, int flags, ...) __attribute__((alias("open")));
 
-size_t fread(void* destination, size_t size, size_t count, FILE* stream)
+ssize_t read(int descriptor, void* destination, size_t size)
 {
-    if (count_call("fread", fread_calls) == Verdict::Fail) {
-        // What a failed read leaves: the stream's error flag and errno.
-        stream->_flags |= _IO_ERR_SEEN;
+    if (count_call("read", read_calls) == Verdict::Fail) {
         errno = EIO;
-        return 0;
+        return -1;
     }
-    return next_definition<size_t (*)(void*, size_t, size_t, FILE*)>("fread")(
-        destination, size, count, stream);
+    return next_definition<ssize_t (*)(int, void*, size_t)>("read")(descriptor, destination, size);
 }
 
 ssize_t write(int descriptor, void const* data, size_t size)

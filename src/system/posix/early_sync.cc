@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 struct EarlySync {
-    ~EarlySync() { stop_early_sync(*this); }
+    ~EarlySync() { static_cast<void>(stop_early_sync(*this)); }
 
     int descriptor { -1 };
     // Kept by the writing thread alone.
@@ -24,7 +24,8 @@ struct EarlySync {
     // Guarded by the mutex.
     uint64_t sync_up_to { 0 };
     bool stopping { false };
-    bool lost { false };
+    // An early sync's error that lost written data.
+    Status lost;
 };
 
 namespace {
@@ -33,23 +34,21 @@ namespace {
 // last one is short.
 constexpr uint64_t sync_stretch = 8 << 20;
 
-enum class RangeSyncResult { Synced, NotPossible, Lost };
-
 // An error that says written data did not reach the disk. Any other (EINVAL,
 // EROFS: no syncing here) only ends the early syncs.
 bool loses_data(int error) { return error == EIO || error == ENOSPC || error == EDQUOT; }
 
 // Writes out [from, to) and waits for it, then has the disk store what is
 // written.
-RangeSyncResult sync_range(int descriptor, uint64_t from, uint64_t to)
+Status sync_range(int descriptor, uint64_t from, uint64_t to)
 {
     unsigned const flags
         = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (sync_file_range(descriptor, static_cast<off_t>(from), static_cast<off_t>(to - from), flags)
             == 0
         && fdatasync(descriptor) == 0)
-        return RangeSyncResult::Synced;
-    return loses_data(errno) ? RangeSyncResult::Lost : RangeSyncResult::NotPossible;
+        return {};
+    return Status::last_error(Operation::Sync);
 }
 
 void run_early_sync(EarlySync& sync)
@@ -64,10 +63,11 @@ void run_early_sync(EarlySync& sync)
             return;
         uint64_t end = sync.sync_up_to;
         lock.unlock();
-        RangeSyncResult result = sync_range(sync.descriptor, synced, end);
+        Status result = sync_range(sync.descriptor, synced, end);
         lock.lock();
-        if (result != RangeSyncResult::Synced) {
-            sync.lost = result == RangeSyncResult::Lost;
+        if (!result.ok()) {
+            if (loses_data(result.code()))
+                sync.lost = result;
             return;
         }
         synced = end;
@@ -114,7 +114,7 @@ void note_written(EarlySync& sync, uint64_t count)
         start_thread(sync);
 }
 
-EarlySyncOutcome stop_early_sync(EarlySync& sync)
+Status stop_early_sync(EarlySync& sync)
 {
     {
         std::lock_guard lock(sync.mutex);
@@ -123,5 +123,5 @@ EarlySyncOutcome stop_early_sync(EarlySync& sync)
     sync.wake.notify_one();
     if (sync.thread.joinable())
         sync.thread.join();
-    return sync.lost ? EarlySyncOutcome::Lost : EarlySyncOutcome::Kept;
+    return sync.lost;
 }

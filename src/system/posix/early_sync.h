@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/status.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -24,9 +26,7 @@ std::shared_ptr<EarlySync> follow_writes(int descriptor);
 // Counts `count` more bytes written at the end of the file.
 void note_written(EarlySync& sync, uint64_t count);
 
-enum class EarlySyncOutcome { Kept, Lost };
-
-// Waits for the sync under way and ends the thread. Lost: an early sync
+// Waits for the sync under way and ends the thread. A failure: an early sync
 // found written data lost. The file's own sync will not see that failure
 // again, so it must fail the file.
-EarlySyncOutcome stop_early_sync(EarlySync& sync);
+Status stop_early_sync(EarlySync& sync);

@@ -2,6 +2,7 @@
 #include "system/file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,25 @@ template <typename Call> Status write_all(std::span<char const> data, Call call)
     return {};
 }
 
+}
+
+ReadCount File::read(std::span<char> into)
+{
+    ReadCount read;
+    while (read.count < into.size()) {
+        ssize_t count
+            = ::read(descriptor_of(*this), into.data() + read.count, into.size() - read.count);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            read.status = Status::last_error(Operation::Read);
+            break;
+        }
+        if (count == 0)
+            break;
+        read.count += static_cast<size_t>(count);
+    }
+    return read;
 }
 
 Status File::write(std::span<char const> data)
@@ -69,15 +89,16 @@ Status File::close()
     return ::close(descriptor) == 0 ? Status() : Status::last_error(Operation::Close);
 }
 
-FileHandle open_for_reading(std::string const& path)
+File open_for_reading(std::string const& path)
 {
-    return FileHandle(std::fopen(path.c_str(), "rb"));
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return descriptor == -1 ? File() : File(descriptor);
 }
 
-std::optional<int64_t> last_write_seconds(std::FILE* file)
+std::optional<int64_t> last_write_seconds(File const& file)
 {
     struct stat status { };
-    if (fstat(fileno(file), &status) != 0)
+    if (fstat(descriptor_of(file), &status) != 0)
         return std::nullopt;
     return int64_t { status.st_mtime };
 }

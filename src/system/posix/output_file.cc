@@ -84,14 +84,14 @@ Status OutputFile::open_target(std::string const& path)
 // a new file that a plain open would make.
 Status OutputFile::open_new(std::string const& path)
 {
-    TemporaryResult created = open_temporary(path, 0666);
-    if (created == TemporaryResult::NotAllowed) {
+    CreateAttempt created = open_temporary(path, 0666);
+    if (created == CreateAttempt::NotAllowed) {
         int descriptor = open_plainly(path);
         if (descriptor == -1)
             return Status::last_error(Operation::Open);
         m_route = OutputRoute::InPlace;
         m_file = File(descriptor);
-    } else if (created != TemporaryResult::Created) {
+    } else if (created != CreateAttempt::Created) {
         return Status::last_error(Operation::Open);
     }
     m_early_sync = follow_writes(descriptor_of(m_file));
@@ -115,12 +115,10 @@ void OutputFile::follow_write(size_t count)
 Status OutputFile::close_for_commit()
 {
     File file = std::move(m_file);
-    bool lost = m_early_sync && stop_early_sync(*m_early_sync) == EarlySyncOutcome::Lost;
+    Status lost = m_early_sync ? stop_early_sync(*m_early_sync) : Status();
     m_early_sync.reset();
     // The file's own sync would not see an early sync's failure again.
-    Status status = lost                 ? Status::failure(Operation::Sync, EIO)
-        : m_route == OutputRoute::Direct ? Status()
-                                         : file.sync();
+    Status status = !lost.ok() ? lost : m_route == OutputRoute::Direct ? Status() : file.sync();
     Status closed = file.close();
     return status.ok() ? closed : status;
 }

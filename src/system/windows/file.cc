@@ -2,14 +2,33 @@
 #include "system/file.h"
 #include "system/windows/path.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 namespace {
 
 HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
+}
+
+ReadCount File::read(std::span<char> into)
+{
+    ReadCount read;
+    while (read.count < into.size()) {
+        size_t left = into.size() - read.count;
+        DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD count = 0;
+        if (!ReadFile(handle_of(*this), into.data() + read.count, chunk, &count, nullptr)) {
+            DWORD error = GetLastError();
+            // The far end of a pipe closed: the end of what there is to read.
+            if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF)
+                read.status = Status::failure(Operation::Read, static_cast<int>(error));
+            break;
+        }
+        if (count == 0)
+            break;
+        read.count += count;
+    }
+    return read;
 }
 
 Status File::write(std::span<char const> data)
@@ -70,7 +89,7 @@ Status File::close()
 
 // Others may go on reading, writing or even removing the file while it is
 // read.
-FileHandle open_for_reading(std::string const& path)
+File open_for_reading(std::string const& path)
 {
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
@@ -80,22 +99,13 @@ FileHandle open_for_reading(std::string const& path)
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return {};
-    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(handle);
-        return {};
-    }
-    std::FILE* file = _fdopen(descriptor, "rb");
-    if (!file)
-        _close(descriptor);
-    return FileHandle(file);
+    return File(reinterpret_cast<File::Native>(handle));
 }
 
-std::optional<int64_t> last_write_seconds(std::FILE* file)
+std::optional<int64_t> last_write_seconds(File const& file)
 {
     FILETIME written {};
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE || !GetFileTime(handle, nullptr, nullptr, &written))
+    if (!GetFileTime(handle_of(file), nullptr, nullptr, &written))
         return std::nullopt;
     // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
     uint64_t ticks = (uint64_t { written.dwHighDateTime } << 32) | written.dwLowDateTime;

@@ -93,14 +93,14 @@ Status OutputFile::open_target(std::string const& path)
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             return Status::last_error(Operation::Open);
-        TemporaryResult created = open_temporary(path, 0);
-        if (created == TemporaryResult::NotAllowed) {
+        CreateAttempt created = open_temporary(path, 0);
+        if (created == CreateAttempt::NotAllowed) {
             HANDLE made = create_for_writing(target, CREATE_ALWAYS);
             if (made == INVALID_HANDLE_VALUE)
                 return Status::last_error(Operation::Open);
             m_route = OutputRoute::InPlace;
             m_file = file_of(made);
-        } else if (created != TemporaryResult::Created) {
+        } else if (created != CreateAttempt::Created) {
             return Status::last_error(Operation::Open);
         }
         return {};

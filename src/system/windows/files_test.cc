@@ -3,10 +3,10 @@
 // output file's rename.
 
 #include "run/newest_file.h"
+#include "system/file.h"
 #include "system/filesystem.h"
 #include "system/output_file.h"
 #include "system/windows/path.h"
-#include "textio/line_reader.h"
 
 #include "scoped_temp_dir.h"
 
@@ -92,13 +92,13 @@ TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
 
     EXPECT_EQ(listed(deep), std::vector<std::string> { "points.001" });
     EXPECT_EQ(find_newest_file(deep + "\\POINTS.*"), "points.001");
-    FileHandle file = open_for_reading(list);
-    ASSERT_TRUE(file);
+    File file = open_for_reading(list);
+    ASSERT_TRUE(file.is_open());
     char buffer[32] {};
-    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file.get()), 12u);
+    EXPECT_EQ(file.read(buffer).count, 12u);
     EXPECT_TRUE(is_same_file(list, deep + "\\.\\POINTS.001"));
 
-    file.reset();
+    ASSERT_TRUE(file.close().ok());
     std::error_code ignored;
     fs::remove_all(fs::path(L"\\\\?\\" + m_directory.path().wstring()), ignored);
 }
@@ -125,7 +125,7 @@ TEST_F(WindowsFilesTest, FilesHeldByAnotherProgram)
     HANDLE writer = CreateFileW(long_path_form(path("points.001")).c_str(), GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(open_for_reading(path("points.001")));
+    EXPECT_TRUE(open_for_reading(path("points.001")).is_open());
     CloseHandle(writer);
 
     HANDLE holder = CreateFileW(long_path_form(path("out.4d")).c_str(), GENERIC_READ,
