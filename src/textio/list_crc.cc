@@ -41,16 +41,17 @@ bool is_blank(char character) { return character == ' ' || character == '\t'; }
 
 uint16_t crc16(uint16_t crc, std::string_view bytes)
 {
-    auto const* next = reinterpret_cast<unsigned char const*>(bytes.data());
-    auto const* end = next + bytes.size();
-    for (; end - next >= 8; next += 8) {
-        crc = static_cast<uint16_t>(crc_tables[7][next[0] ^ (crc >> 8)]
-            ^ crc_tables[6][next[1] ^ (crc & 0xff)] ^ crc_tables[5][next[2]]
-            ^ crc_tables[4][next[3]] ^ crc_tables[3][next[4]] ^ crc_tables[2][next[5]]
-            ^ crc_tables[1][next[6]] ^ crc_tables[0][next[7]]);
+    auto byte = [&bytes](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    size_t at = 0;
+    for (; bytes.size() - at >= 8; at += 8) {
+        crc = static_cast<uint16_t>(crc_tables[7][byte(at) ^ (crc >> 8)]
+            ^ crc_tables[6][byte(at + 1) ^ (crc & 0xff)] ^ crc_tables[5][byte(at + 2)]
+            ^ crc_tables[4][byte(at + 3)] ^ crc_tables[3][byte(at + 4)]
+            ^ crc_tables[2][byte(at + 5)] ^ crc_tables[1][byte(at + 6)]
+            ^ crc_tables[0][byte(at + 7)]);
     }
-    for (; next != end; ++next)
-        crc = crc_step(crc, *next);
+    for (; at < bytes.size(); ++at)
+        crc = crc_step(crc, byte(at));
     return crc;
 }
 
