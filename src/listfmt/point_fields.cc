@@ -50,16 +50,12 @@ std::optional<bool> same_phone(
         == boss_phone.substr(0, boss_end);
 }
 
-void write_point_line(ListWriter& output, std::string_view entry)
-{
-    output.write("Point");
-    output.write_line(entry);
-}
-
 void write_point_line(
-    ListWriter& output, std::string_view entry, size_t phone_position, std::string_view phones)
+    ListWriter& output, std::string_view entry, std::optional<PhoneReplacement> replacement)
 {
+    std::string_view head = replacement ? entry.substr(0, replacement->phone_position) : entry;
+    std::string_view tail = replacement ? replacement->text : std::string_view();
     output.write("Point");
-    output.write(entry.substr(0, phone_position));
-    output.write_line(phones);
+    output.write(head);
+    output.write_line(tail);
 }

@@ -43,11 +43,15 @@ std::optional<std::string_view> rewrite_with_sysop(EntryView entry, std::span<ch
 std::optional<bool> same_phone(
     std::string_view entry, size_t phone_position, std::string_view boss_phone);
 
-// The 4d form of a point entry: "Point", the entry from its leading comma on,
-// the line end.
-void write_point_line(ListWriter& output, std::string_view entry);
+// The boss's phone, speed and flags (or another text) that take the place
+// of a point entry's own: the entry is cut at `phone_position`, just behind
+// its fifth comma, and `text` follows.
+struct PhoneReplacement {
+    size_t phone_position { 0 };
+    std::string_view text;
+};
 
-// The same with `phones` in place of the entry's own phone, speed and flags:
-// the entry is cut at `phone_position`, just behind its fifth comma.
-void write_point_line(
-    ListWriter& output, std::string_view entry, size_t phone_position, std::string_view phones);
+// The 4d form of a point entry: "Point", the entry from its leading comma on
+// (with `replacement` where there is one), the line end.
+void write_point_line(ListWriter& output, std::string_view entry,
+    std::optional<PhoneReplacement> replacement = std::nullopt);
