@@ -53,9 +53,11 @@ std::optional<bool> same_phone(
 void write_point_line(
     ListWriter& output, std::string_view entry, std::optional<PhoneReplacement> replacement)
 {
-    std::string_view head = replacement ? entry.substr(0, replacement->phone_position) : entry;
-    std::string_view tail = replacement ? replacement->text : std::string_view();
     output.write("Point");
-    output.write(head);
-    output.write_line(tail);
+    if (!replacement) {
+        output.write_line(entry);
+        return;
+    }
+    output.write(entry.substr(0, replacement->phone_position));
+    output.write_line(replacement->text);
 }

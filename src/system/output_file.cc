@@ -5,6 +5,8 @@
 #include "system/output_file_steps.h"
 #include "system/process.h"
 
+#include <vector>
+
 namespace {
 
 uint64_t mixed(uint64_t value)
@@ -134,6 +136,31 @@ Status OutputFile::commit()
         return result;
     }
     return renamed ? make_rename_durable(m_target_path) : result;
+}
+
+Status OutputFile::copy_into_target()
+{
+    Status status = target_for_copy();
+    if (!status.ok())
+        return status;
+    File source = open_for_reading(m_temporary_path);
+    if (!source.is_open())
+        return Status::last_error(Operation::Open);
+    // The target was held open unwritten, so it is emptied from its start.
+    status = m_target.truncate();
+    std::vector<char> block(256 * 1024);
+    while (status.ok()) {
+        ReadCount read = source.read(block);
+        status = read.status;
+        if (status.ok() && read.count > 0)
+            status = m_target.write(std::span<char const>(block.data(), read.count));
+        if (read.count < block.size())
+            break;
+    }
+    if (status.ok())
+        status = m_target.sync();
+    Status closed = m_target.close();
+    return status.ok() ? closed : status;
 }
 
 Status OutputFile::write(std::span<char const> data)

@@ -80,8 +80,10 @@ private:
     Status close_for_commit();
     void close_dropping();
     // Writes the finished temporary file into the target in place, syncs and
-    // closes the target (platform's unit).
+    // closes the target.
     Status copy_into_target();
+    // Has the target open for that copy (platform's unit).
+    Status target_for_copy();
     void close_target();
     // Opens the temporary file beside `replaced`, the existing target held
     // open; where no file may be made there, the target is emptied and

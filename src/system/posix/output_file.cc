@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -130,30 +129,10 @@ void OutputFile::close_dropping()
     (void)m_file.close();
 }
 
-Status OutputFile::copy_into_target()
+// Held open since open(), unless there was none to hold.
+Status OutputFile::target_for_copy()
 {
-    if (!m_target.is_open())
-        return Status::failure(Operation::Open, 0);
-    int target = descriptor_of(m_target);
-    int source = ::open(m_temporary_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source == -1)
-        return Status::last_error(Operation::Open);
-    bool copied = ftruncate(target, 0) == 0 && lseek(target, 0, SEEK_SET) == 0;
-    std::vector<char> block(256 * 1024);
-    while (copied) {
-        ssize_t got = read(source, block.data(), block.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        copied = m_target.write(std::span<char const>(block.data(), static_cast<size_t>(got))).ok();
-    }
-    close(source);
-    copied = copied && m_target.sync().ok();
-    copied = m_target.close().ok() && copied;
-    return copied ? Status() : Status::last_error(Operation::Sync);
+    return m_target.is_open() ? Status() : Status::failure(Operation::Open, 0);
 }
 
 void OutputFile::close_target() { (void)m_target.close(); }

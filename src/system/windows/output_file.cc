@@ -4,12 +4,9 @@
 #include "system/output_file_steps.h"
 #include "system/windows/path.h"
 
-#include <vector>
 #include <windows.h>
 
 namespace {
-
-HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
 File file_of(HANDLE handle) { return File(reinterpret_cast<File::Native>(handle)); }
 
@@ -170,36 +167,17 @@ Status OutputFile::close_for_commit()
 
 void OutputFile::close_dropping() { (void)m_file.close(); }
 
-Status OutputFile::copy_into_target()
+// The target's handle was let go at open() for the replacement, which opens
+// the file itself; when the replacement is refused it is opened again.
+Status OutputFile::target_for_copy()
 {
-    if (!m_target.is_open()) {
-        HANDLE reopened = open_existing(long_path_form(m_target_path));
-        if (reopened == INVALID_HANDLE_VALUE)
-            return Status::last_error(Operation::Open);
-        m_target = file_of(reopened);
-    }
-    HANDLE target = handle_of(m_target);
-    HANDLE source = CreateFileW(long_path_form(m_temporary_path).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (source == INVALID_HANDLE_VALUE)
-        return Status::last_error(Operation::Sync);
-    LARGE_INTEGER start {};
-    bool copied = SetFilePointerEx(target, start, nullptr, FILE_BEGIN) && SetEndOfFile(target);
-    std::vector<char> block(256 * 1024);
-    while (copied) {
-        DWORD got = 0;
-        if (!ReadFile(source, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
-            copied = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        copied = m_target.write(std::span<char const>(block.data(), got)).ok();
-    }
-    CloseHandle(source);
-    copied = copied && m_target.sync().ok();
-    copied = m_target.close().ok() && copied;
-    return copied ? Status() : Status::last_error(Operation::Sync);
+    if (m_target.is_open())
+        return {};
+    HANDLE reopened = open_existing(long_path_form(m_target_path));
+    if (reopened == INVALID_HANDLE_VALUE)
+        return Status::last_error(Operation::Open);
+    m_target = file_of(reopened);
+    return {};
 }
 
 void OutputFile::close_target() { (void)m_target.close(); }
