@@ -2,6 +2,40 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the package tests.
 
+# require_tools TOOL...
+#
+# Ends the test when one of the tools is not installed.
+require_tools() {
+    for _tool in "$@"; do
+        command -v "$_tool" >/dev/null 2>&1 || { echo "FAIL: $_tool is not installed" >&2; exit 1; }
+    done
+}
+
+# make_scratch NAME
+#
+# Sets `scratch` to a new directory, removed when the test ends however it
+# ends.
+make_scratch() {
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-$1.XXXXXX") || exit 1
+    trap 'rm -rf "$scratch"' EXIT
+    trap 'exit 1' HUP INT TERM
+}
+
+# cpack_package GENERATOR DIRECTORY
+#
+# Builds the package of the test's `build` directory with its `cpack` into
+# DIRECTORY, dated by one fixed SOURCE_DATE_EPOCH so that two builds give the
+# same bytes; ends the test with cpack's log when that fails.
+# shellcheck disable=SC2154
+cpack_package() {
+    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G "$1" \
+        -B "$2" >"$scratch/cpack.log" 2>&1; then
+        cat "$scratch/cpack.log" >&2
+        echo "FAIL: cpack could not build the $1 package" >&2
+        exit 1
+    fi
+}
+
 # Every check that fails says so and sets the exit status of the test.
 status=0
 fail() {

@@ -13,12 +13,9 @@ source=$2
 page=$3
 cmake=${4:-cmake}
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-install.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 1' HUP INT TERM
-
 # shellcheck source=tests/package/common.sh
 . "$(dirname "$0")/common.sh"
+make_scratch install
 
 prefix=$scratch/prefix
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then

@@ -16,22 +16,12 @@ build=$1
 cpack=$2
 probe=$3
 
-for tool in "$cpack" lintian readelf dpkg-deb; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-lint.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 1' HUP INT TERM
-
 # shellcheck source=tests/package/common.sh
 . "$(dirname "$0")/common.sh"
+require_tools "$cpack" lintian readelf dpkg-deb
+make_scratch lint
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the package" >&2
-    exit 1
-fi
+cpack_package DEB "$scratch/pkg"
 deb=$(ls "$scratch"/pkg/vorlan_*.deb)
 
 # --- lintian -------------------------------------------------------------------

@@ -17,7 +17,7 @@ version=$3
 . "$(dirname "$0")/common.sh"
 
 [ -r "$page" ] || { echo "FAIL: no manual page at $page" >&2; exit 1; }
-command -v groff >/dev/null 2>&1 || { echo "FAIL: groff is not installed" >&2; exit 1; }
+require_tools groff
 
 for device in utf8 ascii; do
     warnings=$(groff -ww -z -man -T"$device" "$page" 2>&1)

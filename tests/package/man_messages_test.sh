@@ -16,14 +16,11 @@ set -u
 case $1 in /*) page=$1 ;; *) page=$PWD/$1 ;; esac
 case $2 in /*) binary=$2 ;; *) binary=$PWD/$2 ;; esac
 
-command -v perl >/dev/null 2>&1 || { echo "FAIL: perl is not installed" >&2; exit 1; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-messages.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 1' HUP INT TERM
 
 # shellcheck source=tests/package/common.sh
 . "$(dirname "$0")/common.sh"
+require_tools perl
+make_scratch messages
 
 # --- lists for the runs -------------------------------------------------------
 mkdir "$scratch/run"

@@ -17,27 +17,15 @@ version=$3
 page=$4
 cpack=${5:-cpack}
 
-for tool in "$cpack" dpkg-deb dpkg gzip; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed" >&2; exit 1; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-deb.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 1' HUP INT TERM
-
 # shellcheck source=tests/package/common.sh
 . "$(dirname "$0")/common.sh"
+require_tools "$cpack" dpkg-deb dpkg gzip
+make_scratch deb
 
 # --- build ------------------------------------------------------------------
 # Built twice with one SOURCE_DATE_EPOCH: the same bytes (compared below).
-for pkg in pkg again; do
-    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G DEB \
-        -B "$scratch/$pkg" >"$scratch/cpack.log" 2>&1; then
-        cat "$scratch/cpack.log" >&2
-        echo "FAIL: cpack could not build the package" >&2
-        exit 1
-    fi
-done
+cpack_package DEB "$scratch/pkg"
+cpack_package DEB "$scratch/again"
 arch=$(dpkg --print-architecture)
 # The package's version: the upstream one and the revision of the package's
 # own changelog.

@@ -16,23 +16,14 @@ version=$2
 cpack=$3
 wine_session=$4
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-zip.XXXXXX") || exit 1
-trap 'rm -rf "$scratch"' EXIT
-trap 'exit 1' HUP INT TERM
-
 # shellcheck source=tests/package/common.sh
 . "$(dirname "$0")/common.sh"
+make_scratch zip
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
 # Built twice with one SOURCE_DATE_EPOCH: the same bytes.
-for pkg in pkg again; do
-    if ! SOURCE_DATE_EPOCH=1797465600 "$cpack" --config "$build/CPackConfig.cmake" -G ZIP \
-        -B "$scratch/$pkg" >"$scratch/cpack.log" 2>&1; then
-        cat "$scratch/cpack.log" >&2
-        echo "FAIL: cpack could not build the zip" >&2
-        exit 1
-    fi
-done
+cpack_package ZIP "$scratch/pkg"
+cpack_package ZIP "$scratch/again"
 zip=$scratch/pkg/vorlan-$version-win64.zip
 cmp -s "$zip" "$scratch/again/$(basename "$zip")" || fail "two zips of the same build differ"
 [ -f "$zip" ] || { echo "FAIL: cpack made no $(basename "$zip")" >&2; ls -l "$scratch/pkg" >&2; exit 1; }
