@@ -25,6 +25,19 @@ protected:
         return run_in(work(), launch);
     }
 
+    // Makes the work folder one in which the run may make no new file: read
+    // only, or, for root, who may write anywhere, a run as nobody.
+    void refuse_new_files(Launch& launch) const
+    {
+        if (getuid() == 0) {
+            fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
+            fs::permissions(work(), static_cast<fs::perms>(0755));
+            launch.as_nobody = true;
+        } else {
+            fs::permissions(work(), static_cast<fs::perms>(0555));
+        }
+    }
+
     ScopedTempDir m_scratch;
 };
 
@@ -125,13 +138,7 @@ TEST_F(OutputPaths, DatedFirstLineOnEveryRoute)
     // In place: the directory lets no temporary file be made.
     write_file(work() / "out.4d", old_list);
     fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
-    if (getuid() == 0) {
-        fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
-        fs::permissions(work(), static_cast<fs::perms>(0755));
-        launch.as_nobody = true;
-    } else {
-        fs::permissions(work(), static_cast<fs::perms>(0555));
-    }
+    refuse_new_files(launch);
     launch.arguments = { "-I:points.001", "-O:out.4d", "--header" };
     result = run_in(work(), launch);
     fs::permissions(work(), static_cast<fs::perms>(0755));
@@ -185,13 +192,7 @@ TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
     write_file(work() / "out.4d", old_list);
     fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
     Launch launch;
-    if (getuid() == 0) {
-        fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
-        fs::permissions(work(), static_cast<fs::perms>(0755));
-        launch.as_nobody = true;
-    } else {
-        fs::permissions(work(), static_cast<fs::perms>(0555));
-    }
+    refuse_new_files(launch);
     RunResult result = convert_to("out.4d", launch);
     fs::permissions(work(), static_cast<fs::perms>(0755));
     EXPECT_EQ(result.status, 0);
@@ -202,8 +203,7 @@ TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
     EXPECT_EQ(read_file(work() / "out.4d"), new_list);
 
     // Without the file there is no route at all.
-    if (getuid() != 0)
-        fs::permissions(work(), static_cast<fs::perms>(0555));
+    refuse_new_files(launch);
     result = convert_to("new.4d", launch);
     fs::permissions(work(), static_cast<fs::perms>(0755));
     EXPECT_EQ(result.status, 1);
