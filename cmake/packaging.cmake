@@ -3,7 +3,7 @@
 #
 #   cmake --install <build> [--prefix <dir>]   bin/vorlan, share/man/man1/vorlan.1,
 #                                              share/doc/vorlan/ (README, licence,
-#                                              changelog, examples)
+#                                              changelog, examples, the keeper's doc/)
 #   cpack --config <build>/CPackConfig.cmake   vorlan_<version>-<revision>_<arch>.deb
 #
 # Included at the end of the top-level CMakeLists.txt, after the target
@@ -27,6 +27,9 @@ install(FILES "${VORLAN_SOURCE_ROOT}/README.md" "${VORLAN_SOURCE_ROOT}/CHANGELOG
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(DIRECTORY "${VORLAN_SOURCE_ROOT}/examples/"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+# The list keeper's documents the README links to, where its links find them.
+install(FILES "${VORLAN_SOURCE_ROOT}/doc/guarantees.md" "${VORLAN_SOURCE_ROOT}/doc/interop.md"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}/doc")
 
 # ---------------------------------------------------------------------------
 # Debian package

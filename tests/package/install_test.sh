@@ -27,6 +27,7 @@ cat "$scratch/install.log"
 
 (cd "$prefix" && find . ! -type d | sort) >"$scratch/files"
 for file in ./bin/vorlan ./share/man/man1/vorlan.1 ./share/doc/vorlan/README.md \
+    ./share/doc/vorlan/doc/guarantees.md ./share/doc/vorlan/doc/interop.md \
     ./share/doc/vorlan/LICENSE ./share/doc/vorlan/CHANGELOG.md \
     ./share/doc/vorlan/examples/points.001 ./share/doc/vorlan/examples/nodelist.001; do
     grep -qx "$file" "$scratch/files" || fail "the install tree lacks $file"

@@ -71,6 +71,7 @@ awk '$6 !~ /\/$/ { print $6 }' "$scratch/listing" | sort >"$scratch/files"
 doc=./usr/share/doc/vorlan
 for file in ./usr/bin/vorlan ./usr/share/man/man1/vorlan.1.gz "$doc/copyright" \
     "$doc/changelog.gz" "$doc/changelog.Debian.gz" "$doc/README.md" \
+    "$doc/doc/guarantees.md" "$doc/doc/interop.md" \
     ./usr/share/lintian/overrides/vorlan "$doc/examples/points.001" "$doc/examples/nodelist.001"; do
     grep -qx "$file" "$scratch/files" || fail "the package lacks $file"
 done
