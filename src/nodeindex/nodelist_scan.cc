@@ -94,9 +94,11 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
         if (line.starts_with("Zone")) {
-            int32_t number = current_zone.value_or(0);
+            // A Zone line without a zone number leaves what follows without
+            // a zone.
+            int32_t number = 0;
             read_number(text_behind(line, "Zone"), number);
-            current_zone = number;
+            current_zone = number >= 1 && number <= 32767 ? std::optional(number) : std::nullopt;
         } else if (line.starts_with("Region")) {
             read_number(text_behind(line, "Region"), state.region);
             found = state.region == region && (!zone || current_zone == zone);

@@ -136,6 +136,10 @@ TEST_F(NodelistScanTest, ZoneOfTheRegion)
             std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
         { "the zone number as the list format reads it", "Zone,0x10,Hex\nRegion,50,East\n", 50, 16,
             ScanResult::Read, 16, none, none },
+        { "a Zone line without a zone number", "Zone,2,Europe\nZone,x,Bad\nRegion,50,East\n", 50,
+            std::nullopt, ScanResult::Read, std::nullopt, none, none },
+        { "zone 0 is no zone", "Zone,0,Nothing\nRegion,50,East\n", 50, std::nullopt,
+            ScanResult::Read, std::nullopt, none, none },
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
