@@ -38,7 +38,16 @@ RATIO_TARGETS = [
      "tr-nodelist", "", 0.6, "cpu"),
     ("conversion with that region wall / durable tr over both files",
      "convert-region", "durable-tr-both", "", 0.8, "wall"),
+    # The forms: Boss lines in place of Host and boss lines cost nothing.
+    ("boss form CPU / point form CPU (`--form=boss --zone=2`)",
+     "convert-boss", "convert", "", 1.05, "cpu"),
+    ("poss form CPU / point form CPU (`--form=poss --zone=2`)",
+     "convert-poss", "convert", "", 1.05, "cpu"),
 ]
+
+
+def limit_text(limit):
+    return "%.1f" % limit if round(limit, 1) == limit else "%.2f" % limit
 
 
 def load_json(path):
@@ -180,11 +189,12 @@ def main():
         key = "median" if metric == "wall" else "cpu"
         a, b = measured[name][key], measured[yardstick][key]
         if a and b:
-            print("| %s | %s | ≤ %.1fx | %.2fx | %s |" % (
-                label, before, limit, a / b, verdict(a / b <= limit)))
+            print("| %s | %s | ≤ %sx | %.2fx | %s |" % (
+                label, before, limit_text(limit), a / b,
+                verdict(a / b <= limit)))
         else:
-            print("| %s | %s | ≤ %.1fx | n/a | **NOT MEASURED** |" % (
-                label, before, limit))
+            print("| %s | %s | ≤ %sx | n/a | **NOT MEASURED** |" % (
+                label, before, limit_text(limit)))
     text_bytes = lists["region24_name_text_bytes"]
     limit = 1.5 * text_bytes + 16 * MIB
     peak = peak_of.get("convert-region", 0)
@@ -210,7 +220,7 @@ def main():
     print()
 
     lines = []
-    for name in ("convert", "region"):
+    for name in ("convert", "region", "poss"):
         counts = count_output(os.path.join(large_dir, name + ".4d"))
         if counts is None:
             lines.append("%s.4d: missing" % name)

@@ -85,6 +85,9 @@ done
 
 V=$(printf '%q' "$VORLAN")
 CONVERT="exec $V -I:points.001 -O:convert.4d >convert.log 2>&1"
+# The same list in the other two forms, whose Boss lines need the zone.
+CONVERT_BOSS="exec $V -I:points.001 --form=boss --zone=2 -O:boss.4d >boss.log 2>&1"
+CONVERT_POSS="exec $V -I:points.001 --form=poss --zone=2 -O:poss.4d >poss.log 2>&1"
 INDEX="exec $V -I:empty.001 -N:nodelist.001 -R:24 -O:index.4d >index.log 2>&1"
 CONVERT_REGION="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region.4d >region.log 2>&1"
 TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
@@ -102,6 +105,8 @@ uptime | tee "$RESULTS/load.txt"
 python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     --warmup 1 --timeout "$BENCH_TIMEOUT" \
     convert "$LARGE" "$CONVERT" \
+    convert-boss "$LARGE" "$CONVERT_BOSS" \
+    convert-poss "$LARGE" "$CONVERT_POSS" \
     tr-points "$LARGE" "$TR_POINTS" \
     cat-points "$LARGE" "$CAT_POINTS" \
     index "$LARGE" "$INDEX" \

@@ -308,3 +308,116 @@ TEST(EndToEnd, BossesOfEveryNodelistKeywordThatTakesMail)
     for (auto const& row : cases)
         assert_case(row);
 }
+
+namespace {
+
+// Region 50 stands in zone 2 and again in zone 3, each with a boss 5020/1.
+std::string const world_nodelist = "Zone,2,Europe,Somewhere,Coordinator,-Unpublished-,300\r\n"
+                                   "Region,50,East_2,Somewhere,Coordinator,-Unpublished-,300\r\n"
+                                   "Host,5020,Net_2,City,Host_2,7-0,300\r\n"
+                                   ",1,Boss_zone_2,Town,Sysop_2,7-1,300\r\n"
+                                   "Zone,3,Pacific,Somewhere,Coordinator,-Unpublished-,300\r\n"
+                                   "Region,50,East_3,Somewhere,Coordinator,-Unpublished-,300\r\n"
+                                   "Host,5020,Net_3,City,Host_3,7-0,300\r\n"
+                                   ",1,Boss_zone_3,Town,Sysop_3,7-1,300\r\n";
+std::string const world_points = "Host,1,5020/1,Town,Sysop,7-1,300\r\n"
+                                 ",1,5020/1.1,Town,Pia_Point,7-2,300\r\n";
+
+// A run over the worked example, or over world_points with `nodelist`.
+Case form_case(char const* name, std::vector<std::string> const& options,
+    std::string const& form_line, std::string const& output_file, std::string const& nodelist = "")
+{
+    std::vector<std::string> arguments { "-I:points.001", "-O:out.4d" };
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::string const start = banner + "Input.....: points.001\nOutput....: out.4d\n" + form_line;
+    if (nodelist.empty())
+        return { .name = name,
+            .arguments = arguments,
+            .out = start + "\nProcessing pointlist...\n\nFinished.\n",
+            .error = zone_warning,
+            .output_file = crlf(generated_by + ";U Remark\n" + output_file + end_line) };
+    arguments.push_back("-N:nodelist.001");
+    return { .name = name,
+        .arguments = arguments,
+        .files = { { "points.001", world_points }, { "nodelist.001", nodelist } },
+        .out = start
+            + "Nodelist..: nodelist.001\nRegion....: 50\n\nProcessing nodelist to get the nodes' "
+              "names...\n\nProcessing pointlist...\n\nFinished.\n",
+        .output_file = crlf(output_file + end_line) };
+}
+
+}
+
+TEST(EndToEnd, ListForms)
+{
+    std::string const point = "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n";
+    Case const cases[] = {
+        form_case("point form named", { "--form=point" }, "",
+            "Host,240/100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+            ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
+                + point),
+        form_case("boss form", { "--form=boss", "--zone=2" }, "Form......: boss, zone 2\n",
+            "Boss,2:240/100\n,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"),
+        form_case("poss form, the last option wins",
+            { "--zone=9", "--form=boss", "--form=poss", "--zone=2" }, "Form......: poss, zone 2\n",
+            "Boss,2:240/100\n" + point),
+        form_case("zone 2's region 50 by the first Region line", { "-R:50", "--form=boss" },
+            "Form......: boss, zone of the region in the nodelist\n",
+            "Boss,2:5020/1\n,1,5020/1.1,Town,Pia_Point,7-2,300\n", world_nodelist),
+        form_case("zone 3's region 50", { "-R:50", "--form=poss", "--zone=3" },
+            "Form......: poss, zone 3\n",
+            "Boss,3:5020/1\nPoint,1,5020/1.1,Town,Pia_Point,7-2,300\n", world_nodelist),
+        form_case("zone 3's region 50 in the point form", { "-R:50", "--zone=3" }, "",
+            "Host,5020,Net_3,City,Host_3,7-0,300\n,1,Boss_zone_3,Town,Sysop_3,7-1,300\n"
+            "Point,1,5020/1.1,Town,Pia_Point,7-2,300\n",
+            world_nodelist),
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
+{
+    Files const files { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+        { "nodelist.001", world_nodelist } };
+    std::vector<Case> cases;
+    for (char const* argument : { "--form=", "--form", "--form=Boss", "--form=points",
+             "--zone=", "--zone=0", "--zone=32768", "--zone=-3", "--zone=+3", "--zone=3a",
+             "--zone=0x3", "--zone=99999999999" })
+        cases.push_back({ .name = argument,
+            .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", argument },
+            .files = files,
+            .out = banner,
+            .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
+            .status = 1,
+            .output_file = "old list\r\n" });
+    cases.push_back({ .name = "boss form without a zone or a nodelist",
+        .arguments = { "--form=boss", "-I:points.001", "-O:out.4d" },
+        .files = files,
+        .out = banner,
+        .error = "ERROR: --form=boss needs a zone: give it with --zone=N\n",
+        .status = 1,
+        .output_file = "old list\r\n" });
+    std::string const scan_echo = "Nodelist..: nodelist.001\nRegion....: 50\n\n"
+                                  "Processing nodelist to get the nodes' names...\n";
+    cases.push_back({ .name = "a zone without the region",
+        .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:50", "--zone=4" },
+        .files = files,
+        .out = banner + "Input.....: points.001\nOutput....: out.4d\n" + scan_echo,
+        .error = "ERROR: selected region 50 not found in nodelist.001\n"
+                 "ERROR: not enough memory for nodelist processing\n",
+        .status = 1,
+        .output_file = "old list\r\n" });
+    cases.push_back({ .name = "a regional segment without a Zone line",
+        .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:50", "--form=poss" },
+        .files = { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+            { "nodelist.001", "Region,50,East\r\nHost,5020,Net,City,Host,7-0,300\r\n" } },
+        .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
+            + "Form......: poss, zone of the region in the nodelist\n" + scan_echo,
+        .error = "ERROR: no Zone line stands before region 50 in nodelist.001: give the zone "
+                 "with --zone=N\n",
+        .status = 1,
+        .output_file = "old list\r\n" });
+    for (auto const& row : cases)
+        assert_case(row);
+}

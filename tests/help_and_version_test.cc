@@ -21,7 +21,7 @@ std::string usage_text()
     std::string const readme
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
-           "              [--check] [--verify] [--header]\n"
+           "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -38,6 +38,13 @@ std::string usage_text()
            "              list would hold entries of kind E\n"
            "  --verify    check the CRC that the first line of each input list states\n"
            "  --header    begin the list with a dated first line that holds its CRC\n"
+           "  --form=FORM the form of the 4d list: point (the default: Host lines, boss\n"
+           "              lines, Point lines), boss (a Boss,zone:net/node line per boss,\n"
+           "              then its points without a keyword) or poss (the Boss lines,\n"
+           "              then Point lines); the manual tells which reader takes which\n"
+           "  --zone=ZONE the zone (1 to 32767) of the Boss lines and of the -R region;\n"
+           "              without it a nodelist gives the zone of its Zone line before\n"
+           "              the region, and boss or poss without -N stop with an error\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -4,7 +4,7 @@
 // every point of the list and every node of the region. Each point of a
 // listed boss must be found with its own sysop, no point of a dropped boss
 // may be found, and every node of the region must read as it reads from the
-// nodelist alone.
+// nodelist alone. All of it for the list in each of its three forms.
 
 #include "end_to_end.h"
 
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -36,7 +37,12 @@ namespace {
 
 fs::path const ifindex = "/usr/lib/ifmail/ifindex";
 fs::path const nlookup = "/usr/lib/ifmail/nlookup";
-fs::path const real_nodelist = fs::path(VORLAN_SOURCE_DIR) / "../shared/realdata/NODELIST.362";
+// VORLAN_REALDATA names the folder of the real lists for a checkout that
+// does not stand beside it.
+fs::path const real_nodelist = (std::getenv("VORLAN_REALDATA") && *std::getenv("VORLAN_REALDATA")
+                                       ? fs::path(std::getenv("VORLAN_REALDATA"))
+                                       : fs::path(VORLAN_SOURCE_DIR) / "../shared/realdata")
+    / "NODELIST.362";
 
 // Skips the test when ifmail is missing, unless the build asks for every
 // test (the test script installs ifmail).
@@ -175,6 +181,8 @@ fs::path const built_in_log_directory = "/var/log/ifmail";
 int run_tool(
     std::vector<std::string> const& command, fs::path const& output, fs::path const& log_directory)
 {
+    // The child's freopen would send what stdout holds a second time.
+    std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (fs::is_directory(built_in_log_directory) && unshare(CLONE_NEWNS) == 0
@@ -324,9 +332,10 @@ struct Figures {
     double seconds { 0 };
 };
 
-// Converts `list` with the region of `nodelist`, compiles both with ifindex
-// and checks what nlookup finds.
-Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int32_t region)
+// Converts `list` with the region of `nodelist` into the list `form`,
+// compiles both with ifindex and checks what nlookup finds.
+Figures check_with_ifmail(
+    std::string const& list, fs::path const& nodelist, int32_t region, std::string const& form)
 {
     auto const started = std::chrono::steady_clock::now();
     Figures figures;
@@ -339,7 +348,7 @@ Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int
     fs::create_directory(directory / "with-points");
     RunResult converted = run_program(directory.path(),
         { "-I:points.001", "-N:" + fs::absolute(nodelist).string(), "-R:" + std::to_string(region),
-            "-O:with-points/points.4d" });
+            "-O:with-points/points.4d", "--form=" + form });
     EXPECT_EQ(converted.status, 0) << converted.error;
 
     Ifmail alone(directory / "nodelist-alone", nodelist, "");
@@ -368,12 +377,15 @@ Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int
         }
         EXPECT_EQ(is->block, was->block) << entry.address.text() << " changed: " << entry.line;
         EXPECT_EQ(is->sysop, shown(entry.sysop)) << entry.line;
-        // A boss line carries no keyword, so a Pvt or Hold boss reads as a
-        // plain node once the list is compiled after the nodelist.
+        // A boss line of the point form carries no keyword, so a Pvt or Hold
+        // boss reads as a plain node once the list is compiled after the
+        // nodelist. A Boss line is only an address: the boss keeps its mark.
         if (is->mark != was->mark) {
             ++figures.marks_lost;
-            EXPECT_TRUE(is->mark.empty() && boss_addresses.contains(entry.address))
-                << entry.address.text() << " reads with '" << is->mark << "': " << entry.line;
+            EXPECT_TRUE(
+                form == "point" && is->mark.empty() && boss_addresses.contains(entry.address))
+                << entry.address.text() << " reads with '" << is->mark << "' in the " << form
+                << " form: " << entry.line;
         }
     }
 
@@ -423,14 +435,17 @@ Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int
     return figures;
 }
 
-void report(Figures const& figures)
+void report(std::string const& form, Figures const& figures)
 {
-    std::printf("points of listed bosses: %zu of %zu found with their own sysop; points of "
-                "dropped bosses looked up: %zu, none found; nodes of the region read as before: "
-                "%zu, of which %zu Pvt or Hold bosses lost that mark; %.2f s\n",
-        figures.points_found, figures.points_looked_up, figures.dropped_points_looked_up,
-        figures.nodes_looked_up, figures.marks_lost, figures.seconds);
+    std::printf("%s form: points of listed bosses: %zu of %zu found with their own sysop; points "
+                "of dropped bosses looked up: %zu, none found; nodes of the region read as "
+                "before: %zu, of which %zu Pvt or Hold bosses lost that mark; %.2f s\n",
+        form.c_str(), figures.points_found, figures.points_looked_up,
+        figures.dropped_points_looked_up, figures.nodes_looked_up, figures.marks_lost,
+        figures.seconds);
 }
+
+std::string const forms[] = { "point", "boss", "poss" };
 
 // Appends the pieces one by one (g++ 12 warns wrongly about long chains of
 // string concatenation).
@@ -552,23 +567,32 @@ TEST(Ifmail, RealBossesOfARegionReadRightWithTheNodelist)
     EXPECT_GT(nets.size(), 30u);
     EXPECT_TRUE(nets.contains(24));
 
-    Figures figures = check_with_ifmail(list, real_nodelist, 24);
     std::printf("%zu bosses in %zu nets: %d plain, %d Hub, %d Pvt, %d Hold, %d Down, %d not in "
                 "the nodelist\n",
         bosses.size(), nets.size(), kinds[""], kinds["Hub"], kinds["Pvt"], kinds["Hold"],
         kinds["Down"], kinds["absent"]);
-    report(figures);
-    EXPECT_GT(figures.points_found, 1000u);
-    EXPECT_GT(figures.dropped_points_looked_up, 100u);
+    for (std::string const& form : forms) {
+        SCOPED_TRACE(form + " form");
+        Figures figures = check_with_ifmail(list, real_nodelist, 24, form);
+        report(form, figures);
+        EXPECT_GT(figures.points_found, 1000u);
+        EXPECT_GT(figures.dropped_points_looked_up, 100u);
+        if (form == "point") {
+            EXPECT_GT(figures.marks_lost, 0u);
+        }
+    }
 }
 
 TEST(Ifmail, SampleListsReadRightWithTheSampleNodelist)
 {
     SKIP_WITHOUT_IFMAIL();
     fs::path const examples = fs::path(VORLAN_SOURCE_DIR) / "examples";
-    Figures figures
-        = check_with_ifmail(read_file(examples / "points.001"), examples / "nodelist.001", 24);
-    report(figures);
-    EXPECT_GT(figures.points_found, 0u);
-    EXPECT_GT(figures.dropped_points_looked_up, 0u);
+    for (std::string const& form : forms) {
+        SCOPED_TRACE(form + " form");
+        Figures figures = check_with_ifmail(
+            read_file(examples / "points.001"), examples / "nodelist.001", 24, form);
+        report(form, figures);
+        EXPECT_GT(figures.points_found, 0u);
+        EXPECT_GT(figures.dropped_points_looked_up, 0u);
+    }
 }

@@ -457,3 +457,43 @@ TEST(HeaderOption, OntoADevice)
         .error = zone_warning,
         .output_name = device });
 }
+
+// In the boss and poss forms --header dates and sums the list as written,
+// and --check tells by its status what the list would drop.
+TEST(FormOption, WithTheOtherLongOptions)
+{
+    for (std::string const form : { "boss", "poss" }) {
+        SCOPED_TRACE(form);
+        ScopedTempDir directory;
+        write_file(directory.path() / "points.001", input_with_unlisted_boss);
+        write_file(directory.path() / "nodelist.001", worked_example_nodelist);
+        std::string const form_option = "--form=" + form;
+        auto plain = run_program(
+            directory.path(), { "-I:points.001", "-N:nodelist.001", form_option, "-O:plain.4d" });
+        EXPECT_EQ(plain.status, 0);
+        std::string const plain_list = read_file(directory.path() / "plain.4d");
+        EXPECT_EQ(plain_list,
+            crlf(generated_by + ";U Remark\nBoss,2:240/100\n" + (form == "boss" ? "" : "Point")
+                + ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+                  ";E --- Not found in Nodelist: 'Host,99,240/777,Town,Jane_Doe,...'\n"
+                + end_line));
+
+        auto dated = run_program(directory.path(),
+            { "--header", "-I:points.001", form_option, "-N:nodelist.001", "-O:out.4d" });
+        EXPECT_EQ(dated.status, 0);
+        EXPECT_EQ(dated.error, plain.error);
+        SplitList list = split_first_line(read_file(directory.path() / "out.4d"));
+        EXPECT_TRUE(list.first_line.starts_with(";A 4d Pointlist for "));
+        EXPECT_TRUE(list.first_line.ends_with(" : " + five_digits(reference_crc(list.rest))));
+        EXPECT_EQ(list.rest, plain_list);
+
+        auto checked = run_program(directory.path(),
+            { "-I:points.001", "-N:nodelist.001", form_option, "--check", "-O:none.4d" });
+        EXPECT_EQ(checked.status, 2);
+        EXPECT_EQ(checked.out,
+            check_echo + "Form......: " + form + ", zone of the region in the nodelist\n"
+                + nodelist_echo + "\nProcessing pointlist...\n\nFinished.\n");
+        EXPECT_EQ(checked.error, zone_warning + unlisted_boss_error);
+        EXPECT_FALSE(fs::exists(directory.path() / "none.4d"));
+    }
+}

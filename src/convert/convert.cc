@@ -33,6 +33,8 @@ struct Pass {
     BossState boss {};
     PointOptionState options {};
     uint64_t error_entries { 0 };
+    // What the Boss lines carry.
+    int32_t boss_zone { 0 };
 };
 
 // A boss whose Host line was read and accepted.
@@ -134,11 +136,20 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     return FoundBoss { line, EntryView(*boss.boss_text).tail_behind(0) };
 }
 
-// Writes the net's Host line when the net changed, then the boss line.
+// Writes the net's Host line when the net changed, then the boss line; in
+// the Boss and Poss forms only "Boss,zone:net/node".
 void write_boss(Pass& pass, FoundBoss const& found)
 {
     BossState& boss = pass.boss;
     ListWriter& output = pass.output;
+    if (pass.settings.form != ListForm::Point) {
+        output.write("Boss,");
+        output.write_number(pass.boss_zone);
+        output.write(":");
+        write_net_node(output, boss.boss);
+        output.write_line("");
+        return;
+    }
     if (boss.boss.net != boss.written_net) {
         boss.written_net = boss.boss.net;
         output.write("Host,");
@@ -211,7 +222,7 @@ void handle_point(Pass& pass, std::span<char> buffer)
         write_point_with_options(line, pass.settings, pass.options, pass.output);
         return;
     }
-    write_point_line(pass.output, line);
+    write_point_line(pass.output, line, std::nullopt, point_keyword(pass.settings.form));
 }
 
 }
@@ -220,6 +231,7 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
     NameIndex const& index, Console& console)
 {
     Pass pass { output, settings, index, console };
+    pass.boss_zone = settings.zone.value_or(index.zone().value_or(0));
     std::span<char> line;
     while (output.status().ok() && reader.read_line(line)) {
         if (line.empty())

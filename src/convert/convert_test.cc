@@ -282,4 +282,141 @@ TEST_F(ConvertTest, NulAndEightBitBytesPassThrough)
             + end_line);
 }
 
+// One list in every form, with and without the nodelist: the forms differ
+// only in the Host, boss and point lines; what is kept, the comments, the
+// error entries and the messages are those of the point form.
+TEST_F(ConvertTest, EveryFormFromOneList)
+{
+    ASSERT_TRUE(index.add_host(240, "Net_240,City,Host,1-0,300").ok());
+    ASSERT_TRUE(index.add_node(240, 100, "Boss_BBS,Town,Boss_One,1-1,300,XA").ok());
+    ASSERT_TRUE(index.add_node(240, 200, "Second_BBS,Town,Boss_Two,2-1,300,XA").ok());
+    ASSERT_TRUE(index.add_node(250, 5, "Fourth_BBS,Town,Boss_Four,4-1,300").ok());
+    index.set_zone(3);
+    std::string const input = ";A List\n"
+                              ";U Remark\n"
+                              "Host,1,2:240/100,Town,Boss_One,1-1,300,XA\n"
+                              ",1,2:240/100.1,Town,Point_One,1-2,300,XA\n"
+                              "Host,2,240/200,Town,Boss_Two,2-1,300,XA\n"
+                              ",1,240/200.1,Town,Point_Two,2-1,300,XA\n"
+                              "Host,3,241/6,Town,Unlisted,3-1,300,XA\n"
+                              ",1,241/6.1,Town,Point_Three,3-2,300,XA\n"
+                              "Host,4,250/5,Town,Boss_Four,4-1,300,XA\n"
+                              ",1,999/999.1,Town,Nobody,4-2,300,XA\n";
+    std::string const head = generated_by + ";U Remark\r\n";
+    std::string const warning
+        = "WARNING: 240/100 has a zone number in the address (zone number skipped)\n";
+    std::string const unlisted
+        = ";E --- Not found in Nodelist: 'Host,3,241/6,Town,Unlisted,3-1...'\r\n";
+    std::string const nobody = ";E --- Point has no boss: ',1,999/999.1,Town,Nobody,4-2,3...'\r\n";
+    std::string const nodelist_errors = warning
+        + "ERROR: No entry in Nodelist for Node 241/6 - skipped.\n"
+          "ERROR:   Point has no boss ',1,999/999.1,Town,Nobody,4-2,3...' (point skipped)\n";
+
+    struct {
+        char const* name;
+        ListForm form;
+        bool use_nodelist;
+        std::optional<int32_t> zone;
+        std::string output;
+    } const cases[] = {
+        { "point form", ListForm::Point, false, std::nullopt,
+            "Host,240/100,240/100,Town,Boss_One,1-1,300,XA\r\n"
+            ",100,240/100,Town,Boss_One,1-1,300,XA\r\n"
+            "Point,1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            ",200,240/200,Town,Boss_Two,2-1,300,XA\r\n"
+            "Point,1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+            "Host,241/6,241/6,Town,Unlisted,3-1,300,XA\r\n"
+            ",6,241/6,Town,Unlisted,3-1,300,XA\r\n"
+            "Point,1,241/6.1,Town,Point_Three,3-2,300,XA\r\n"
+            "Host,250/5,250/5,Town,Boss_Four,4-1,300,XA\r\n"
+            ",5,250/5,Town,Boss_Four,4-1,300,XA\r\n"
+            "Point,1,999/999.1,Town,Nobody,4-2,300,XA\r\n" },
+        { "boss form", ListForm::Boss, false, 2,
+            "Boss,2:240/100\r\n"
+            ",1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            "Boss,2:240/200\r\n"
+            ",1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+            "Boss,2:241/6\r\n"
+            ",1,241/6.1,Town,Point_Three,3-2,300,XA\r\n"
+            "Boss,2:250/5\r\n"
+            ",1,999/999.1,Town,Nobody,4-2,300,XA\r\n" },
+        { "poss form", ListForm::Poss, false, 32767,
+            "Boss,32767:240/100\r\n"
+            "Point,1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            "Boss,32767:240/200\r\n"
+            "Point,1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+            "Boss,32767:241/6\r\n"
+            "Point,1,241/6.1,Town,Point_Three,3-2,300,XA\r\n"
+            "Boss,32767:250/5\r\n"
+            "Point,1,999/999.1,Town,Nobody,4-2,300,XA\r\n" },
+        { "point form with the nodelist", ListForm::Point, true, std::nullopt,
+            "Host,240,Net_240,City,Host,1-0,300\r\n"
+            ",100,Boss_BBS,Town,Boss_One,1-1,300,XA\r\n"
+            "Point,1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            ",200,Second_BBS,Town,Boss_Two,2-1,300,XA\r\n"
+            "Point,1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+                + unlisted
+                + "Host,250/5,Fourth_BBS,Town,Boss_Four,4-1,300\r\n"
+                  ",5,Fourth_BBS,Town,Boss_Four,4-1,300\r\n"
+                + nobody },
+        { "boss form with the nodelist's zone", ListForm::Boss, true, std::nullopt,
+            "Boss,3:240/100\r\n"
+            ",1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            "Boss,3:240/200\r\n"
+            ",1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+                + unlisted + "Boss,3:250/5\r\n" + nobody },
+        { "poss form with the nodelist and the zone given", ListForm::Poss, true, 3,
+            "Boss,3:240/100\r\n"
+            "Point,1,240/100.1,Town,Point_One,1-2,300,XA\r\n"
+            "Boss,3:240/200\r\n"
+            "Point,1,240/200.1,Town,Point_Two,2-1,300,XA\r\n"
+                + unlisted + "Boss,3:250/5\r\n" + nobody },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        RunSettings settings;
+        settings.form = row.form;
+        settings.use_nodelist = row.use_nodelist;
+        settings.zone = row.zone;
+        assert_converts(input, head + row.output + end_line,
+            row.use_nodelist ? nodelist_errors : warning, settings);
+        EXPECT_EQ(summary.error_entries, row.use_nodelist ? 2u : 0u);
+    }
+}
+
+// The point options rewrite the entry; the form only decides the word in
+// front of it.
+TEST_F(ConvertTest, PointOptionsInTheBossAndPossForms)
+{
+    std::string const input = "Host,1,240/100,Town,Boss,1-1,300,XA\n"
+                              ",1,240/100.1,Town,Same_Phone,1-1,9600,V34\n"
+                              ",2,240/100.2,Town,Own_Phone,1-2,9600,V34\n";
+    struct {
+        char const* name;
+        ListForm form;
+        PhoneChoice phone;
+        bool sysop_names;
+        std::string points;
+    } const cases[] = {
+        { "boss form, -U and -P", ListForm::Boss, PhoneChoice::Unpublished, true,
+            ",1,(Same_Phone),Town,Same_Phone,-Unpublished-\r\n"
+            ",2,(Own_Phone),Town,Own_Phone,1-2,9600,V34\r\n" },
+        { "poss form, -C", ListForm::Poss, PhoneChoice::CopyBoss, false,
+            "Point,1,240/100.1,Town,Same_Phone,1-1,300,XA\r\n"
+            "Point,2,240/100.2,Town,Own_Phone,1-2,9600,V34\r\n" },
+        { "boss form, -P", ListForm::Boss, PhoneChoice::Keep, true,
+            ",1,(Same_Phone),Town,Same_Phone,1-1,9600,V34\r\n"
+            ",2,(Own_Phone),Town,Own_Phone,1-2,9600,V34\r\n" },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        RunSettings settings;
+        settings.form = row.form;
+        settings.zone = 2;
+        settings.phone = row.phone;
+        settings.sysop_names = row.sysop_names;
+        assert_converts(input, "Boss,2:240/100\r\n" + row.points + end_line, "", settings);
+    }
+}
+
 }

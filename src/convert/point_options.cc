@@ -25,5 +25,5 @@ void write_point_with_options(std::string_view entry, RunSettings const& setting
         else
             ++state.differing_points;
     }
-    write_point_line(output, entry, replacement);
+    write_point_line(output, entry, replacement, point_keyword(settings.form));
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // What a point with its boss's phone number gets in place of its phone,
 // speed and flags: -C and -U exclude each other.
@@ -13,6 +15,23 @@ enum class PhoneChoice {
     // -U: "-Unpublished-".
     Unpublished,
 };
+
+// The form of the 4d list: how bosses and points are written.
+enum class ListForm {
+    // A Host line per net, each boss as a node line, its points as Point lines.
+    Point,
+    // No Host lines; "Boss,zone:net/node" per boss, its points as entries
+    // with an empty keyword.
+    Boss,
+    // As Boss, the points as Point lines.
+    Poss,
+};
+
+// The word in front of a point entry's leading comma.
+constexpr std::string_view point_keyword(ListForm form)
+{
+    return form == ListForm::Boss ? std::string_view() : std::string_view("Point");
+}
 
 // Everything the command line sets: the run fills it, the pass and the
 // point options read it.
@@ -29,6 +48,10 @@ struct RunSettings {
     bool check_only { false };
     bool verify_crcs { false };
     bool dated_header { false };
+    ListForm form { ListForm::Point };
+    // --zone: the zone of the region in the nodelist, and the zone the Boss
+    // lines carry.
+    std::optional<int32_t> zone;
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }

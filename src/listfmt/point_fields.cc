@@ -50,10 +50,10 @@ std::optional<bool> same_phone(
         == boss_phone.substr(0, boss_end);
 }
 
-void write_point_line(
-    ListWriter& output, std::string_view entry, std::optional<PhoneReplacement> replacement)
+void write_point_line(ListWriter& output, std::string_view entry,
+    std::optional<PhoneReplacement> replacement, std::string_view keyword)
 {
-    output.write("Point");
+    output.write(keyword);
     if (!replacement) {
         output.write_line(entry);
         return;

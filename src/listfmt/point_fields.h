@@ -51,7 +51,7 @@ struct PhoneReplacement {
     std::string_view text;
 };
 
-// The 4d form of a point entry: "Point", the entry from its leading comma on
-// (with `replacement` where there is one), the line end.
+// The 4d form of a point entry: `keyword`, the entry from its leading comma
+// on (with `replacement` where there is one), the line end.
 void write_point_line(ListWriter& output, std::string_view entry,
-    std::optional<PhoneReplacement> replacement = std::nullopt);
+    std::optional<PhoneReplacement> replacement = std::nullopt, std::string_view keyword = "Point");

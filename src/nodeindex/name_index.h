@@ -24,6 +24,11 @@ public:
     std::optional<std::string_view> find_host(int32_t net) const;
     std::optional<std::string_view> find_node(int32_t net, int32_t node) const;
 
+    // The zone the region stands in: the last Zone line before its Region
+    // line; none when no Zone line stands before it.
+    void set_zone(int32_t zone) { m_zone = zone; }
+    std::optional<int32_t> zone() const { return m_zone; }
+
 private:
     // The text offset grows with every text stored, so among equal keys it
     // keeps the order of storing.
@@ -45,6 +50,7 @@ private:
     std::optional<std::string_view> find(Table const& table, int32_t net, int32_t node) const;
     std::optional<uint32_t> store_text(std::string_view text);
 
+    std::optional<int32_t> m_zone;
     Table m_hosts;
     Table m_nodes;
     // Texts in blocks whose capacity is reserved once, so that filling a

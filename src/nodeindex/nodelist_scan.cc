@@ -62,12 +62,16 @@ Status read_region_line(std::string_view line, RegionState& state, NameIndex& in
     return {};
 }
 
-ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
+// A region chosen by its zone ends at the next Zone line.
+ScanResult read_region(
+    LineReader& reader, RegionState state, NameIndex& index, bool ends_at_zone_line)
 {
     int32_t const region = state.region;
     std::span<char> buffer;
     while (reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
+        if (ends_at_zone_line && line.starts_with("Zone"))
+            break;
         if (!read_region_line(line, state, index).ok())
             return ScanResult::OutOfMemory;
         if (state.region != region)
@@ -78,22 +82,32 @@ ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index)
 
 }
 
-ScanResult scan_nodelist_lines(
-    LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console)
+ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,
+    NameIndex& index, Console& console, std::optional<int32_t> zone)
 {
     RegionState state;
     std::span<char> buffer;
     bool found = false;
     Status entered;
+    // The number of the last Zone line; none before the first.
+    std::optional<int32_t> current_zone;
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (line.starts_with("Region")) {
+        if (line.starts_with("Zone")) {
+            // A Zone line without a zone number leaves what follows without
+            // a zone.
+            int32_t number = 0;
+            read_number(text_behind(line, "Zone"), number);
+            current_zone = number >= 1 && number <= 32767 ? std::optional(number) : std::nullopt;
+        } else if (line.starts_with("Region")) {
             read_number(text_behind(line, "Region"), state.region);
-            found = state.region == region;
+            found = state.region == region && (!zone || current_zone == zone);
             if (found)
                 entered = enter_region(line, state, index);
         }
     }
+    if (found && current_zone)
+        index.set_zone(*current_zone);
     if (!reader.status().ok()) {
         report_read_error(reader, path, console);
         return ScanResult::CannotRead;
@@ -103,7 +117,8 @@ ScanResult scan_nodelist_lines(
             + std::string(path));
         return ScanResult::CannotRead;
     }
-    ScanResult result = entered.ok() ? read_region(reader, state, index) : ScanResult::OutOfMemory;
+    ScanResult result = entered.ok() ? read_region(reader, state, index, zone.has_value())
+                                     : ScanResult::OutOfMemory;
     if (!index.finish().ok())
         return ScanResult::OutOfMemory;
     if (result == ScanResult::Read && !reader.status().ok()) {
@@ -113,8 +128,8 @@ ScanResult scan_nodelist_lines(
     return result;
 }
 
-ScanResult scan_nodelist(
-    std::string const& path, int32_t region, NameIndex& index, Console& console)
+ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone)
 {
     FileSource file(open_for_reading(path));
     if (!file.is_open()) {
@@ -129,5 +144,5 @@ ScanResult scan_nodelist(
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
 
-    return scan_nodelist_lines(reader, path, region, index, console);
+    return scan_nodelist_lines(reader, path, region, index, console, zone);
 }

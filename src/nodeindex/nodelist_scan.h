@@ -6,6 +6,7 @@
 #include "textio/line_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,15 @@ enum class ScanResult { Read, CannotRead, OutOfMemory };
 // Reads a nodelist up to the end of the wanted region, stores the Region
 // line (as the host of the region's own net), the Host lines and the node
 // lines that take mail (plain, Hub, Pvt, Hold) of that region in `index`
-// and finishes it. CannotRead when
+// and finishes it; the index also learns the zone of the region. With a
+// `zone`, the region is the one with that number after the line "Zone,zone"
+// and before the next Zone line, which also ends the region; without, the
+// first Region line with the number. CannotRead when
 // the file can't be opened or the region is missing (with a message);
 // OutOfMemory when the heap ran out (what was stored before stays).
-ScanResult scan_nodelist(
-    std::string const& path, int32_t region, NameIndex& index, Console& console);
+ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone = std::nullopt);
 
 // The same over lines that are already open; `path` is only quoted.
-ScanResult scan_nodelist_lines(
-    LineReader& reader, std::string_view path, int32_t region, NameIndex& index, Console& console);
+ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,
+    NameIndex& index, Console& console, std::optional<int32_t> zone = std::nullopt);

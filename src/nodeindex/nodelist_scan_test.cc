@@ -16,11 +16,12 @@ std::string const list_name = "NODELIST.123";
 
 class NodelistScanTest : public testing::Test {
 protected:
-    ScanResult scan(std::string const& text, int32_t region = 24)
+    ScanResult scan(
+        std::string const& text, int32_t region = 24, std::optional<int32_t> zone = std::nullopt)
     {
         m_text = text;
         LineReader reader(m_text, warn_of_cut_lines(list_name, console));
-        return scan_nodelist_lines(reader, list_name, region, index, console);
+        return scan_nodelist_lines(reader, list_name, region, index, console, zone);
     }
 
     // Checks the text found for a net/node; none expected when `expected`
@@ -73,6 +74,85 @@ TEST_F(NodelistScanTest, MissingRegion)
         EXPECT_EQ(console.captured_out(), "");
         EXPECT_TRUE(host_is(200, none));
         EXPECT_TRUE(node_is(200, 1, none));
+    }
+}
+
+// Regions 50 and 54 stand in zone 2 and again in zone 3, as in a world
+// nodelist; the zone-level nodes of zone 3 stand between the zones.
+std::string const world_list = ";A World\n"
+                               "Zone,1,North\n"
+                               "Region,10,West\n"
+                               "Host,100,Net_100\n"
+                               ",1,Node_100_1\n"
+                               "Zone,2,Europe\n"
+                               "Region,50,East_2\n"
+                               "Host,5020,Net_5020_zone_2\n"
+                               ",1,Node_5020_1_zone_2\n"
+                               "Region,54,Last_2\n"
+                               "Host,5400,Net_5400_zone_2\n"
+                               ",1,Node_5400_1_zone_2\n"
+                               "Zone,3,Pacific\n"
+                               ",7,Zone_3_node\n"
+                               "Region,50,East_3\n"
+                               "Host,5020,Net_5020_zone_3\n"
+                               ",1,Node_5020_1_zone_3\n"
+                               "Region,54,Last_3\n"
+                               "Host,5400,Net_5400_zone_3\n"
+                               ",1,Node_5400_1_zone_3\n";
+
+TEST_F(NodelistScanTest, ZoneOfTheRegion)
+{
+    struct {
+        char const* name;
+        std::string text;
+        int32_t region;
+        std::optional<int32_t> wanted_zone;
+        ScanResult result;
+        std::optional<int32_t> zone;
+        std::optional<std::string> host;
+        // A node of net 5400 that must not be stored.
+        std::optional<std::string> node_7;
+    } const cases[] = {
+        { "the first region 50 is zone 2's", world_list, 50, std::nullopt, ScanResult::Read, 2,
+            "Net_5020_zone_2", none },
+        { "zone 2's region 50 chosen", world_list, 50, 2, ScanResult::Read, 2, "Net_5020_zone_2",
+            none },
+        { "zone 3's region 50 chosen", world_list, 50, 3, ScanResult::Read, 3, "Net_5020_zone_3",
+            none },
+        // Without the zone the region runs on over the Zone line, as always.
+        { "the last region of zone 2, no zone", world_list, 54, std::nullopt, ScanResult::Read, 2,
+            "Net_5400_zone_2", "Zone_3_node" },
+        { "the last region of zone 2 ends at the Zone line", world_list, 54, 2, ScanResult::Read, 2,
+            "Net_5400_zone_2", none },
+        { "zone 3's region 54", world_list, 54, 3, ScanResult::Read, 3, "Net_5400_zone_3", none },
+        { "the region is in another zone", world_list, 10, 2, ScanResult::CannotRead, std::nullopt,
+            none, none },
+        { "no such zone", world_list, 50, 4, ScanResult::CannotRead, std::nullopt, none, none },
+        { "a regional segment has no zone", "Region,50,East\nHost,5020,Net_5020\n", 50,
+            std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
+        { "a regional segment and a wanted zone", "Region,50,East\nHost,5020,Net_5020\n", 50, 2,
+            ScanResult::CannotRead, std::nullopt, none, none },
+        { "a Zone line behind the region", "Region,50,East\nHost,5020,Net_5020\nZone,3,P\n", 50,
+            std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
+        { "the zone number as the list format reads it", "Zone,0x10,Hex\nRegion,50,East\n", 50, 16,
+            ScanResult::Read, 16, none, none },
+        { "a Zone line without a zone number", "Zone,2,Europe\nZone,x,Bad\nRegion,50,East\n", 50,
+            std::nullopt, ScanResult::Read, std::nullopt, none, none },
+        { "zone 0 is no zone", "Zone,0,Nothing\nRegion,50,East\n", 50, std::nullopt,
+            ScanResult::Read, std::nullopt, none, none },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        index = NameIndex {};
+        console = CapturedConsole {};
+        EXPECT_EQ(scan(row.text, row.region, row.wanted_zone), row.result);
+        EXPECT_EQ(index.zone(), row.zone);
+        EXPECT_EQ(console.captured_error(),
+            row.result == ScanResult::Read ? ""
+                                           : "ERROR: selected region " + std::to_string(row.region)
+                    + " not found in NODELIST.123\n");
+        EXPECT_TRUE(host_is(row.region == 54 ? 5400 : 5020, row.host));
+        EXPECT_TRUE(node_is(5400, 7, row.node_7));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "system/filesystem.h"
 #include "version.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -25,24 +26,77 @@ std::optional<std::string> resolve_pattern(std::string_view pattern)
     return directory_prefix(pattern) + *name;
 }
 
-// The long options may stand anywhere; each is one word, spelt out whole.
-bool read_long_option(std::string_view argument, RunSettings& settings)
+std::optional<ListForm> form_named(std::string_view name)
 {
-    if (argument == "--check")
+    if (name == "point")
+        return ListForm::Point;
+    if (name == "boss")
+        return ListForm::Boss;
+    if (name == "poss")
+        return ListForm::Poss;
+    return std::nullopt;
+}
+
+std::string_view form_name(ListForm form)
+{
+    switch (form) {
+    case ListForm::Point:
+        break;
+    case ListForm::Boss:
+        return "boss";
+    case ListForm::Poss:
+        return "poss";
+    }
+    return "point";
+}
+
+// Decimal digits only, 1 to 32767.
+std::optional<int32_t> zone_number(std::string_view text)
+{
+    if (text.empty() || text.size() > 5
+        || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int32_t zone = 0;
+    for (char digit : text)
+        zone = zone * 10 + (digit - '0');
+    if (zone < 1 || zone > 32767)
+        return std::nullopt;
+    return zone;
+}
+
+// The long options may stand anywhere; each is one word, spelt out whole.
+// None when the argument is no long option.
+std::optional<OptionResult> read_long_option(std::string_view argument, RunSettings& settings)
+{
+    if (argument == "--check") {
         settings.check_only = true;
-    else if (argument == "--verify")
+    } else if (argument == "--verify") {
         settings.verify_crcs = true;
-    else if (argument == "--header")
+    } else if (argument == "--header") {
         settings.dated_header = true;
-    else
-        return false;
-    return true;
+    } else if (argument.starts_with("--form=")) {
+        auto form = form_named(argument.substr(7));
+        if (!form)
+            return OptionResult::Rejected;
+        settings.form = *form;
+    } else if (argument.starts_with("--zone=")) {
+        auto zone = zone_number(argument.substr(7));
+        if (!zone)
+            return OptionResult::Rejected;
+        settings.zone = zone;
+    } else {
+        return std::nullopt;
+    }
+    return OptionResult::Taken;
 }
 
 OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
 {
-    if (read_long_option(argument, settings))
-        return OptionResult::Taken;
+    if (auto result = read_long_option(argument, settings)) {
+        if (*result == OptionResult::Rejected)
+            console.error_line("ERROR: illegal parameter '" + argument + "'");
+        return *result;
+    }
     char letter = argument.size() > 1 ? argument[1] : '\0';
     if (letter >= 'a' && letter <= 'z')
         letter = static_cast<char>(letter - 'a' + 'A');
@@ -141,6 +195,12 @@ RunResult run(std::span<std::string const> arguments, Console& console)
         console.error_line("ERROR: the -I parameter must not be omitted");
         return RunResult::Failed;
     }
+    // Without a nodelist only the command line can give the zone.
+    if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone) {
+        console.error_line("ERROR: --form=" + std::string(form_name(settings.form))
+            + " needs a zone: give it with --zone=N");
+        return RunResult::Failed;
+    }
     if (is_same_file(settings.output_path, settings.input_path)
         || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
@@ -150,6 +210,10 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     console.out_line("Input.....: " + settings.input_path);
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
+    if (settings.form != ListForm::Point)
+        console.out_line("Form......: " + std::string(form_name(settings.form)) + ", zone "
+            + (settings.zone ? std::to_string(*settings.zone)
+                             : std::string("of the region in the nodelist")));
     if (settings.use_nodelist) {
         console.out_line("Nodelist..: " + settings.nodelist_path);
         console.out_line("Region....: " + std::to_string(settings.region));
@@ -173,9 +237,15 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     NameIndex index;
     if (settings.use_nodelist) {
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
+        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
+            return RunResult::Failed;
+        }
+        if (settings.form != ListForm::Point && !settings.zone && !index.zone()) {
+            console.error_line("ERROR: no Zone line stands before region "
+                + std::to_string(settings.region) + " in " + settings.nodelist_path
+                + ": give the zone with --zone=N");
             return RunResult::Failed;
         }
     }

@@ -18,7 +18,7 @@ void write_help(Console& console)
 {
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
-        "              [--check] [--verify] [--header]",
+        "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -35,6 +35,13 @@ void write_help(Console& console)
         "              list would hold entries of kind E",
         "  --verify    check the CRC that the first line of each input list states",
         "  --header    begin the list with a dated first line that holds its CRC",
+        "  --form=FORM the form of the 4d list: point (the default: Host lines, boss",
+        "              lines, Point lines), boss (a Boss,zone:net/node line per boss,",
+        "              then its points without a keyword) or poss (the Boss lines,",
+        "              then Point lines); the manual tells which reader takes which",
+        "  --zone=ZONE the zone (1 to 32767) of the Boss lines and of the -R region;",
+        "              without it a nodelist gives the zone of its Zone line before",
+        "              the region, and boss or poss without -N stop with an error",
         "",
     };
     for (std::string_view line : lines)
