@@ -91,6 +91,16 @@ TEST_F(OutputPaths, SymbolicLinkOutputStaysALink)
     EXPECT_EQ(convert_to("dangling.4d").status, 0);
     EXPECT_TRUE(fs::is_symlink(work() / "dangling.4d"));
     EXPECT_EQ(read_file(work() / "lists" / "missing.4d"), new_list);
+
+    // Into a folder that isn't there (a share not mounted): as a plain open.
+    fs::create_symlink("share/points.4d", work() / "unmounted.4d");
+    RunResult result = convert_to("unmounted.4d");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "Cannot open file unmounted.4d for output.\n");
+    EXPECT_TRUE(fs::is_symlink(work() / "unmounted.4d"));
+    EXPECT_EQ(fs::read_symlink(work() / "unmounted.4d"), "share/points.4d");
+    EXPECT_FALSE(fs::exists(work() / "share"));
+    EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
 }
 
 TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)

@@ -246,6 +246,22 @@ Fault const faults[] = {
             }
             expect_nothing_lost(scene, outcome, list);
         } },
+    { "SignalledWhileTheListIsMadeLeavesNoTemporaryFile", false,
+        [](Route const&, Scene& scene, std::string const&) {
+            if (!fault_injection_available())
+                GTEST_SKIP() << "the fault shim needs Linux and glibc";
+            fs::path mark = scene.root / "tmp" / "fault-struck";
+            scene.launch.environment = fault_environment("write", 2, "stall", mark);
+            scene.launch.environment.push_back({ "TMPDIR", (scene.root / "tmp").string() });
+            Started started = start_in(scene.work, scene.launch);
+            ASSERT_TRUE(wait_for_file(mark));
+            EXPECT_EQ(temporary_lists(scene.temporary_folder).size(), 1u);
+            kill(started.pid, SIGUSR1);
+            Outcome outcome = look(scene, finish(started));
+            EXPECT_EQ(outcome.result.signal, SIGUSR1);
+            EXPECT_EQ(outcome.output, old_list);
+            EXPECT_EQ(outcome.temporary.size(), 0u);
+        } },
     { "WriteErrorDuringTheCopyNamesTheWholeList", true,
         [](Route const&, Scene& scene, std::string const& list) {
             if (!fault_injection_available())

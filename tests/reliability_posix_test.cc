@@ -189,7 +189,8 @@ TEST_F(Reliability, InterruptsRemoveTheTemporaryFileAndEndByTheSignal)
 {
     if (!fault_injection_available())
         GTEST_SKIP() << "the fault shim needs Linux and glibc";
-    for (int signal_number : { SIGINT, SIGTERM, SIGHUP }) {
+    for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+             SIGVTALRM, SIGPROF, SIGXCPU }) {
         SCOPED_TRACE(strsignal(signal_number));
         fs::path mark = m_scratch.path() / "fault-struck";
         fs::remove(mark);
