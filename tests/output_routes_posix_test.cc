@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 // `points` grown to `count` points, the towns marked with `variant`: a
 // list of several copy blocks, different for each variant.
 std::string many_points(int count, int variant = 0)
