@@ -16,7 +16,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +280,28 @@ Fault const faults[] = {
                 + shown_temporary(scene, name) + "\n"))
                 << outcome.result.error;
             expect_nothing_lost(scene, outcome, list);
+        } },
+    { "CopyWaitsForAnotherRunsCopy", true,
+        [](Route const&, Scene& scene, std::string const& list) {
+            // What another run holds while it copies its list in.
+            int other_run = open(scene.output.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(other_run, 0);
+            ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+            Started started = start_in(scene.work, scene.launch);
+            bool complete = false;
+            for (int attempt = 0; attempt < 1000 && !complete; ++attempt) {
+                for (auto const& [name, text] : temporary_lists(scene.temporary_folder))
+                    complete = complete || text == list;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(complete) << "the new list was never made";
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(read_file(scene.output), old_list) << "copied in under another run's lock";
+            close(other_run);
+            Outcome outcome = look(scene, finish(started));
+            EXPECT_EQ(outcome.result.status, 0) << outcome.result.error;
+            EXPECT_EQ(outcome.output, list);
+            EXPECT_EQ(outcome.temporary.size(), 0u);
         } },
     { "FullDiskKeepsTheOldList", false,
         [](Route const& route, Scene& scene, std::string const&) {
