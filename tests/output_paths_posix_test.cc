@@ -91,6 +91,16 @@ TEST_F(OutputPaths, SymbolicLinkOutputStaysALink)
     EXPECT_EQ(convert_to("dangling.4d").status, 0);
     EXPECT_TRUE(fs::is_symlink(work() / "dangling.4d"));
     EXPECT_EQ(read_file(work() / "lists" / "missing.4d"), new_list);
+
+    // Into a folder that isn't there (a share not mounted): as a plain open.
+    fs::create_symlink("share/points.4d", work() / "unmounted.4d");
+    RunResult result = convert_to("unmounted.4d");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, "Cannot open file unmounted.4d for output.\n");
+    EXPECT_TRUE(fs::is_symlink(work() / "unmounted.4d"));
+    EXPECT_EQ(fs::read_symlink(work() / "unmounted.4d"), "share/points.4d");
+    EXPECT_FALSE(fs::exists(work() / "share"));
+    EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
 }
 
 TEST_F(OutputPaths, NonRegularOutputsAreWrittenStraight)
@@ -135,9 +145,13 @@ TEST_F(OutputPaths, DatedFirstLineOnEveryRoute)
     EXPECT_EQ(pipe_list, new_list);
     EXPECT_TRUE(pipe_header.starts_with(";A 4d Pointlist for ")) << pipe_header;
 
-    // In place: the directory lets no temporary file be made.
+    // In place: neither the directory nor the temporary folder lets a
+    // temporary file be made.
     write_file(work() / "out.4d", old_list);
     fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
+    fs::create_directories(m_scratch.path() / "closed");
+    fs::permissions(m_scratch.path() / "closed", static_cast<fs::perms>(0555));
+    launch.environment = { { "TMPDIR", (m_scratch.path() / "closed").string() } };
     refuse_new_files(launch);
     launch.arguments = { "-I:points.001", "-O:out.4d", "--header" };
     result = run_in(work(), launch);
@@ -187,16 +201,42 @@ TEST_F(OutputPaths, StandardOutputAsTheOutputIsWrittenStraight)
     EXPECT_EQ(temporary_files(m_scratch.path()), std::vector<std::string> {});
 }
 
-TEST_F(OutputPaths, DirectoryWithoutWritePermissionIsWrittenInPlace)
+// The new list is made in the system's temporary folder and copied in once
+// complete; only where no temporary file can be made there either is the
+// output emptied and written as the list is made.
+TEST_F(OutputPaths, DirectoryWithoutWritePermission)
 {
+    fs::path const temporary = m_scratch.path() / "tmp";
+    fs::create_directories(temporary);
+    fs::permissions(temporary, static_cast<fs::perms>(01777));
     write_file(work() / "out.4d", old_list);
     fs::permissions(work() / "out.4d", static_cast<fs::perms>(0666));
+    struct stat before { };
+    ASSERT_EQ(stat((work() / "out.4d").c_str(), &before), 0);
     Launch launch;
+    launch.environment = { { "TMPDIR", temporary.string() } };
     refuse_new_files(launch);
     RunResult result = convert_to("out.4d", launch);
     fs::permissions(work(), static_cast<fs::perms>(0755));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, plain_run_console("points.001", "out.4d"));
+    EXPECT_EQ(result.error,
+        "WARNING: out.4d is written in place: no temporary file can be made beside it, so the "
+        "new list is made in "
+            + temporary.string() + "/ first\n" + zone_warning);
+    EXPECT_EQ(read_file(work() / "out.4d"), new_list);
+    struct stat after { };
+    ASSERT_EQ(stat((work() / "out.4d").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(temporary_files(temporary), std::vector<std::string> {});
+
+    // No temporary folder that takes a file either.
+    write_file(work() / "out.4d", old_list);
+    fs::permissions(temporary, static_cast<fs::perms>(0555));
+    refuse_new_files(launch);
+    result = convert_to("out.4d", launch);
+    fs::permissions(work(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.error,
         "WARNING: no temporary file can be made beside out.4d, so it is written in place\n"
             + zone_warning);

@@ -368,6 +368,20 @@ Row const rows[] = {
             EXPECT_EQ(read_file(scene.out()), old_list);
             EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
         } },
+    { "PathTheSystemRefusesCannotBeOpened",
+        [](Scene& scene) {
+            scene.output.clear();
+            for (int part = 0; part < 20; ++part)
+                scene.output += std::string(250, 'n') + "/";
+            scene.output += "out.4d";
+            return std::string();
+        },
+        nullptr,
+        [](Scene& scene, RunResult const& result) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.error, "Cannot open file " + scene.output + " for output.\n");
+            EXPECT_TRUE(fs::is_empty(scene.work));
+        } },
     { "EmptyOutputNameCannotBeOpened",
         [](Scene& scene) {
             scene.output = "";

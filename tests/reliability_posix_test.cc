@@ -128,8 +128,9 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
         ASSERT_TRUE(new_list && new_list->ends_with(";S End of 4d Pointnet\r\n"));
         // An old list is opened for writing first and kept open, unwritten,
         // until the new one is in place: closing it then can lose nothing.
-        // Nor can closing an input file once it has been read.
-        unsigned long harmless = operation == "close" ? input_files + (old_content ? 1 : 0) : 0;
+        // Nor can closing an input file once it has been read, nor the
+        // folder held for the temporary file's name, closed last of all.
+        unsigned long harmless = operation == "close" ? input_files + (old_content ? 1 : 0) + 1 : 0;
         unsigned long harmless_found = 0;
         for (FaultRun const& run : runs) {
             if (!run.struck)
@@ -156,7 +157,8 @@ void check_every_failed_call(fs::path const& work, std::vector<std::string> cons
             }
             // The directory is synced, and closed, after the rename: a failure
             // there finds the new list already in place.
-            bool after_rename = (operation == "fsync" || operation == "close") && run.call == calls;
+            bool after_rename = (operation == "fsync" && run.call == calls)
+                || (operation == "close" && run.call == calls - 1);
             EXPECT_EQ(run.output, after_rename ? new_list : old_content);
         }
         EXPECT_EQ(harmless_found, harmless) << operation;
@@ -187,7 +189,8 @@ TEST_F(Reliability, InterruptsRemoveTheTemporaryFileAndEndByTheSignal)
 {
     if (!fault_injection_available())
         GTEST_SKIP() << "the fault shim needs Linux and glibc";
-    for (int signal_number : { SIGINT, SIGTERM, SIGHUP }) {
+    for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+             SIGVTALRM, SIGPROF, SIGXCPU }) {
         SCOPED_TRACE(strsignal(signal_number));
         fs::path mark = m_scratch.path() / "fault-struck";
         fs::remove(mark);

@@ -129,6 +129,9 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.take_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
+        if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
+            console.error_line("ERROR: " + output_path
+                + " may be incomplete; the complete new list is in " + kept);
         return ConvertResult::Failed;
     }
     warn_in_place(output_path, output_file.take_in_place_reason(), console);

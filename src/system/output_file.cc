@@ -5,6 +5,7 @@
 #include "system/output_file_steps.h"
 #include "system/process.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,45 +18,55 @@ uint64_t mixed(uint64_t value)
     return value ^ (value >> 31);
 }
 
-// The next name to try beside `target`: the target's name, the marker, then
-// six letters drawn from `seed`. A long name gives up its end so that the
-// whole fits the file systems' limit.
-std::string temporary_name(std::string const& target, uint64_t& seed)
+// The next name to try for a temporary file of the file `name`: the name,
+// the marker, then six letters drawn from `seed`. A long name gives up its
+// end so that the whole fits the file systems' limit.
+std::string temporary_name(std::string const& name, uint64_t& seed)
 {
     std::string_view letters = temporary_name_letters();
     seed = mixed(seed);
     constexpr size_t added = sizeof temporary_name_marker - 1 + 6;
-    size_t name_start = file_name_start(target);
-    std::string name = target.size() - name_start + added > longest_file_name
-        ? target.substr(0, name_start + longest_file_name - added)
-        : target;
-    name += temporary_name_marker;
+    std::string temporary = name.size() + added > longest_file_name
+        ? name.substr(0, longest_file_name - added)
+        : name;
+    temporary += temporary_name_marker;
     for (int position = 0; position < 6; ++position)
-        name += letters[(seed >> (position * 8)) % letters.size()];
-    return name;
+        temporary += letters[(seed >> (position * 8)) % letters.size()];
+    return temporary;
 }
+
+constexpr size_t copy_block_size = 256 * 1024;
 
 }
 
 OutputFile::~OutputFile() { abandon(); }
 
-CreateAttempt OutputFile::open_temporary(std::string const& target, unsigned mode)
+CreateAttempt OutputFile::open_temporary(
+    std::string const& directory, std::string const& name, unsigned mode)
 {
+    m_folder = open_folder(directory);
     // An interrupt waits until the file made is named for removal.
     InterruptHold hold;
     uint64_t seed = mixed(temporary_name_seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temporary_path = temporary_name(target, seed);
-        CreateAttempt created = create_new_file(m_temporary_path, mode, m_file);
+        std::string file_name = temporary_name(name, seed);
+        m_temporary_path = directory + file_name;
+        m_temporary_name = m_folder.is_open() ? file_name : m_temporary_path;
+        CreateAttempt created = create_new_file(m_folder, m_temporary_name, mode, m_file);
         if (created == CreateAttempt::NameTaken)
             continue;
-        if (created == CreateAttempt::Created)
-            remove_on_interrupt(m_temporary_path.c_str());
-        else
-            m_temporary_path.clear();
+        if (created == CreateAttempt::Created) {
+            remove_on_interrupt(m_folder, m_temporary_name.c_str());
+            return created;
+        }
+        m_temporary_path.clear();
+        m_temporary_name.clear();
+        (void)m_folder.close();
         return created;
     }
     m_temporary_path.clear();
+    m_temporary_name.clear();
+    (void)m_folder.close();
     return CreateAttempt::NameTaken;
 }
 
@@ -64,24 +75,38 @@ Status OutputFile::open(std::string const& path)
     abandon();
     m_target_path = path;
     m_temporary_path.clear();
+    m_temporary_name.clear();
+    m_kept_temporary_path.clear();
     m_in_place_reason.clear();
     m_copy_back = false;
     m_route = OutputRoute::Temporary;
     return open_target(path);
 }
 
-Status OutputFile::open_beside_target(std::string const& replaced, unsigned mode, bool& in_place)
+Status OutputFile::open_beside_target(
+    std::string const& replaced, unsigned mode, Placement& placement)
 {
-    in_place = false;
-    CreateAttempt created = open_temporary(replaced, mode);
+    placement = Placement::Beside;
+    size_t name_start = file_name_start(replaced);
+    std::string name = replaced.substr(name_start);
+    CreateAttempt created = open_temporary(replaced.substr(0, name_start), name, mode);
     if (created == CreateAttempt::NotAllowed) {
+        std::string folder = temporary_folder();
+        if (!folder.empty() && open_temporary(folder, name, mode) == CreateAttempt::Created) {
+            placement = Placement::TemporaryFolder;
+            m_copy_back = true;
+            m_in_place_reason
+                = "no temporary file can be made beside it, so the new list is made in " + folder
+                + " first";
+            return {};
+        }
         Status emptied = m_target.truncate();
         if (!emptied.ok()) {
             abandon();
             return emptied;
         }
         m_route = OutputRoute::InPlace;
-        in_place = true;
+        placement = Placement::None;
         return write_into_target();
     }
     if (created != CreateAttempt::Created) {
@@ -115,7 +140,10 @@ Status OutputFile::commit()
     bool renamed = false;
     if (result.ok() && !m_copy_back) {
         std::string refusal;
-        RenameResult rename = rename_over(m_temporary_path, m_target_path, refusal);
+        std::string target_name = m_folder.is_open()
+            ? m_target_path.substr(file_name_start(m_target_path))
+            : m_target_path;
+        RenameResult rename = rename_over(m_folder, m_temporary_name, target_name, refusal);
         renamed = rename == RenameResult::Renamed;
         if (rename == RenameResult::Refused) {
             m_in_place_reason = refusal;
@@ -124,39 +152,66 @@ Status OutputFile::commit()
             result = Status::last_error(Operation::Rename);
         }
     }
+    bool copy_began = false;
     if (result.ok() && m_copy_back)
-        result = copy_into_target();
+        result = copy_into_target(copy_began);
     close_target();
-    if (!renamed)
-        remove_file(m_temporary_path);
-    remove_on_interrupt(nullptr);
+    // Once the target is being overwritten, the temporary file may be the one
+    // whole list left: it stays, and the caller names it.
+    if (copy_began && !result.ok())
+        m_kept_temporary_path = m_temporary_path;
+    else if (!renamed)
+        remove_file(m_folder, m_temporary_name);
+    remove_nothing_on_interrupt();
     if (!result.ok()) {
-        if (m_created_target && !renamed)
-            remove_file(m_target_path);
+        if (m_created_target && !renamed && !copy_began)
+            remove_file(File(), m_target_path);
         return result;
     }
-    return renamed ? make_rename_durable(m_target_path) : result;
+    return renamed ? make_rename_durable(m_folder, m_target_path) : result;
 }
 
-Status OutputFile::copy_into_target()
+// As careful editors write a file in place: the complete list is already
+// on disk in the temporary file; the room for it is taken before the first
+// byte of the target is overwritten, and other runs wait meanwhile.
+Status OutputFile::copy_into_target(bool& began)
 {
+    began = false;
     Status status = target_for_copy();
     if (!status.ok())
         return status;
-    File source = open_for_reading(m_temporary_path);
+    File source = open_for_reading(m_folder, m_temporary_name);
     if (!source.is_open())
         return Status::last_error(Operation::Open);
-    // The target was held open unwritten, so it is emptied from its start.
-    status = m_target.truncate();
-    std::vector<char> block(256 * 1024);
+    status = lock_for_copy(m_target);
+    if (!status.ok())
+        return status;
+    // Measured under the lock: another run may have just changed it.
+    std::optional<uint64_t> size = size_of(m_target);
+    std::optional<uint64_t> new_size = size_of(source);
+    if (!size || !new_size)
+        return Status::last_error(Operation::Open);
+    if (*new_size > *size)
+        status = reserve_size(m_target, *size, *new_size);
+    if (!status.ok())
+        return status;
+    began = true;
+    std::vector<char> block(copy_block_size);
+    uint64_t copied = 0;
     while (status.ok()) {
         ReadCount read = source.read(block);
         status = read.status;
         if (status.ok() && read.count > 0)
-            status = m_target.write(std::span<char const>(block.data(), read.count));
+            status = m_target.write_at(std::span<char const>(block.data(), read.count), copied);
+        copied += read.count;
         if (read.count < block.size())
             break;
     }
+    // The temporary file changed under the copy: what was copied is no list.
+    if (status.ok() && copied != *new_size)
+        status = Status::failure(Operation::Read, 0);
+    if (status.ok())
+        status = set_size(m_target, copied);
     if (status.ok())
         status = m_target.sync();
     Status closed = m_target.close();
@@ -188,12 +243,13 @@ void OutputFile::abandon()
     if (is_open()) {
         close_dropping();
         if (m_route == OutputRoute::Temporary) {
-            remove_file(m_temporary_path);
-            remove_on_interrupt(nullptr);
+            remove_file(m_folder, m_temporary_name);
+            remove_nothing_on_interrupt();
         }
         if (m_created_target)
-            remove_file(m_target_path);
+            remove_file(File(), m_target_path);
     }
     close_target();
+    (void)m_folder.close();
     m_created_target = false;
 }

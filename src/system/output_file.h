@@ -11,7 +11,10 @@
 
 // How the list reaches its path.
 enum class OutputRoute {
-    // A new file beside the target, renamed over it once complete.
+    // A new file, renamed over the target once complete; or, where a rename
+    // would lose what the target is (its other names, its owner, a mount),
+    // or where no file may be made beside it, copied into the target once
+    // complete.
     Temporary,
     // The target itself, emptied and written (no temporary file could be
     // made beside it, or the file it reaches can't be told by its name).
@@ -22,7 +25,8 @@ enum class OutputRoute {
 
 // Creating a file no one else has: NameTaken when a file of that name is
 // there already, NotAllowed when the folder lets no new file be made (for a
-// temporary file beside the target, that sends the list the in-place route).
+// temporary file beside the target, that sends it to the system's temporary
+// folder).
 enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 
 // What syncs the file in the background while the list is still being
@@ -50,6 +54,11 @@ public:
     // The file being written on the temporary route; empty otherwise.
     std::string const& temporary_path() const { return m_temporary_path; }
 
+    // After a failed commit: the temporary file that holds the complete new
+    // list and was kept because the target was already partly overwritten;
+    // empty when the target still holds what it held.
+    std::string const& kept_temporary_path() const { return m_kept_temporary_path; }
+
     // Why the list goes into the existing file instead of replacing it, once
     // after open() and once after commit() (a rename the file system refuses);
     // empty when there is nothing new to say. Reading it clears it.
@@ -64,31 +73,37 @@ public:
     Status overwrite_start(std::span<char const> data);
 
     // Makes the written text the target's content, safely on disk. On
-    // failure the temporary file is removed.
+    // failure the temporary file is removed, unless the target was already
+    // being overwritten from it (see kept_temporary_path).
     Status commit();
 
     // Closes and, on the temporary route, removes the temporary file.
     void abandon();
 
 private:
-    // Creates the temporary file beside `target`, with no permission beyond
-    // `mode` where the platform has modes, and names it for removal on an
-    // interrupt.
-    CreateAttempt open_temporary(std::string const& target, unsigned mode);
+    // Where the temporary file went.
+    enum class Placement { Beside, TemporaryFolder, None };
+
+    // Creates the temporary file in `directory`, named after the file
+    // `name`, with no permission beyond `mode` where the platform has modes,
+    // and names it for removal on an interrupt.
+    CreateAttempt open_temporary(
+        std::string const& directory, std::string const& name, unsigned mode);
     // Defined by the platform's unit; both close the handle. This one syncs
     // the file first unless it is written straight to.
     Status close_for_commit();
     void close_dropping();
     // Writes the finished temporary file into the target in place, syncs and
-    // closes the target.
-    Status copy_into_target();
+    // closes the target. `began` tells whether the target was written to.
+    Status copy_into_target(bool& began);
     // Has the target open for that copy (platform's unit).
     Status target_for_copy();
     void close_target();
     // Opens the temporary file beside `replaced`, the existing target held
-    // open; where no file may be made there, the target is emptied and
-    // written in place instead, and `in_place` says so.
-    Status open_beside_target(std::string const& replaced, unsigned mode, bool& in_place);
+    // open; where no file may be made there, in the system's temporary
+    // folder, to be copied into the target; where none may be made there
+    // either, the target is emptied and written in place.
+    Status open_beside_target(std::string const& replaced, unsigned mode, Placement& placement);
     // Platform steps of open(); this one chooses the route, on a file
     // whose state is reset.
     Status open_target(std::string const& path);
@@ -111,7 +126,12 @@ private:
     std::string m_in_place_reason;
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
+    // The temporary file's folder, held open, and its name in it (see
+    // output_file_steps.h); the whole path, shown to the user.
+    File m_folder;
+    std::string m_temporary_name;
     std::string m_temporary_path;
+    std::string m_kept_temporary_path;
     // Null when none runs. Shared only because the type is complete in the
     // platform's units alone (a shared pointer is destroyed without it);
     // nothing else holds it.

@@ -35,9 +35,12 @@ Status OutputFile::open_target(std::string const& path)
     struct stat link_status { };
     if (target == -1 && errno == ENOENT && lstat(path.c_str(), &link_status) == 0
         && S_ISLNK(link_status.st_mode)) {
-        // A link that leads nowhere: a plain open makes the file it names.
+        // A link that leads nowhere: a plain open makes the file it names,
+        // and fails, leaving the link, where that file's folder is missing.
         target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        m_created_target = target != -1;
+        if (target == -1)
+            return Status::last_error(Operation::Open);
+        m_created_target = true;
     }
     if (target == -1)
         return errno == ENOENT ? open_new(path) : Status::last_error(Operation::Open);
@@ -66,15 +69,18 @@ Status OutputFile::open_target(std::string const& path)
     m_target_path = replaced;
 
     // No one may read the new file before it has the old one's permissions.
-    bool in_place = false;
-    Status opened = open_beside_target(replaced, existing.st_mode & 0600, in_place);
-    if (!opened.ok() || in_place)
+    Placement placement = Placement::Beside;
+    Status opened = open_beside_target(replaced, existing.st_mode & 0600, placement);
+    if (!opened.ok() || placement == Placement::None)
         return opened;
-    if (existing.st_nlink > 1)
-        m_in_place_reason = "it has other names (hard links), which would keep the old list";
-    else
-        m_in_place_reason = give_the_look_of(descriptor_of(m_file), target, existing);
-    m_copy_back = !m_in_place_reason.empty();
+    // One in the temporary folder is copied into the target anyway.
+    if (placement == Placement::Beside) {
+        if (existing.st_nlink > 1)
+            m_in_place_reason = "it has other names (hard links), which would keep the old list";
+        else
+            m_in_place_reason = give_the_look_of(descriptor_of(m_file), target, existing);
+        m_copy_back = !m_in_place_reason.empty();
+    }
     m_early_sync = follow_writes(descriptor_of(m_file));
     return {};
 }
@@ -83,7 +89,9 @@ Status OutputFile::open_target(std::string const& path)
 // a new file that a plain open would make.
 Status OutputFile::open_new(std::string const& path)
 {
-    CreateAttempt created = open_temporary(path, 0666);
+    size_t name_start = file_name_start(path);
+    CreateAttempt created
+        = open_temporary(path.substr(0, name_start), path.substr(name_start), 0666);
     if (created == CreateAttempt::NotAllowed) {
         int descriptor = open_plainly(path);
         if (descriptor == -1)

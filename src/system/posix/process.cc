@@ -5,20 +5,25 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 // The one piece of global state: a signal handler can reach nothing else.
 std::atomic<char const*> file_to_remove { nullptr };
+std::atomic<int> folder_of_file { AT_FDCWD };
 
-constexpr int interrupt_signals[] = { SIGINT, SIGTERM, SIGHUP };
+// Every signal that ends the process by default and can be caught, but a
+// broken pipe and a file grown too large, which become write errors.
+constexpr int interrupt_signals[]
+    = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU };
 
 void on_interrupt(int signal_number)
 {
     send_held_back_errors();
-    if (char const* path = file_to_remove.load())
-        unlink(path);
+    if (char const* name = file_to_remove.load())
+        unlinkat(folder_of_file.load(), name, 0);
     // The handler was reset on entry, so this ends the process by the signal.
     raise(signal_number);
 }
@@ -61,7 +66,13 @@ void hold_interrupts_until_exit()
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void remove_on_interrupt(char const* path) { file_to_remove.store(path); }
+void remove_on_interrupt(File const& folder, char const* name)
+{
+    folder_of_file.store(folder.is_open() ? static_cast<int>(folder.native()) : AT_FDCWD);
+    file_to_remove.store(name);
+}
+
+void remove_nothing_on_interrupt() { file_to_remove.store(nullptr); }
 
 InterruptHold::InterruptHold()
 {

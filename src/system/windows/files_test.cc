@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -243,6 +246,50 @@ TEST_F(WindowsFilesTest, SymbolicLinkOutputStaysALink)
     EXPECT_TRUE(output.commit().ok());
     EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(read_file(path("real.4d")), "new\r\n");
+}
+
+// A list copied into a file with another name: each size over each, whole,
+// and another run's copy waits for this one's lock.
+TEST_F(WindowsFilesTest, CopiedListTakesItsSizeAndWaitsForOtherCopies)
+{
+    std::string const long_list(600 * 1024, 'x');
+    std::pair<std::string, std::string> const sizes[]
+        = { { "old\r\n", long_list }, { long_list, "new\r\n" }, { "", "new\r\n" } };
+    for (auto const& [old_list, new_list] : sizes) {
+        SCOPED_TRACE(std::to_string(old_list.size()) + " bytes replaced by "
+            + std::to_string(new_list.size()));
+        fs::remove(m_directory / "other.4d");
+        make_file("out.4d", old_list);
+        ASSERT_TRUE(CreateHardLinkW(long_path_form(path("other.4d")).c_str(),
+            long_path_form(path("out.4d")).c_str(), nullptr));
+        OutputFile output;
+        ASSERT_TRUE(output.open(path("out.4d")).ok());
+        ASSERT_TRUE(output.write(std::string_view(new_list)).ok());
+        ASSERT_TRUE(output.commit().ok());
+        EXPECT_EQ(read_file(path("out.4d")), new_list);
+        EXPECT_EQ(read_file(path("other.4d")), new_list);
+    }
+
+    // The lock another run holds: a byte far beyond the list.
+    HANDLE other_run = CreateFileW(long_path_form(path("out.4d")).c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other_run, INVALID_HANDLE_VALUE);
+    OVERLAPPED far_byte {};
+    far_byte.Offset = 0xFFFFFFFEu;
+    far_byte.OffsetHigh = 0x7FFFFFFFu;
+    ASSERT_TRUE(LockFileEx(other_run, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte));
+    OutputFile output;
+    ASSERT_TRUE(output.open(path("out.4d")).ok());
+    ASSERT_TRUE(output.write(std::string_view("waited\r\n")).ok());
+    std::atomic<bool> committed { false };
+    std::thread copy([&] { committed = output.commit().ok(); });
+    Sleep(300);
+    EXPECT_EQ(read_file(path("out.4d")), "new\r\n") << "copied while another run held the lock";
+    UnlockFileEx(other_run, 0, 1, 0, &far_byte);
+    copy.join();
+    CloseHandle(other_run);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(read_file(path("other.4d")), "waited\r\n");
 }
 
 }

@@ -90,7 +90,9 @@ Status OutputFile::open_target(std::string const& path)
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             return Status::last_error(Operation::Open);
-        CreateAttempt created = open_temporary(path, 0);
+        size_t name_start = file_name_start(path);
+        CreateAttempt created
+            = open_temporary(path.substr(0, name_start), path.substr(name_start), 0);
         if (created == CreateAttempt::NotAllowed) {
             HANDLE made = create_for_writing(target, CREATE_ALWAYS);
             if (made == INVALID_HANDLE_VALUE)
@@ -134,9 +136,9 @@ Status OutputFile::open_target(std::string const& path)
         }
     }
     m_target_path = replaced;
-    bool in_place = false;
-    Status opened = open_beside_target(replaced, 0, in_place);
-    if (!opened.ok() || in_place)
+    Placement placement = Placement::Beside;
+    Status opened = open_beside_target(replaced, 0, placement);
+    if (!opened.ok() || placement != Placement::Beside)
         return opened;
     if (information.nNumberOfLinks > 1) {
         m_in_place_reason = "it has other names (hard links), which would keep the old list";

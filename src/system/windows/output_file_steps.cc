@@ -22,7 +22,21 @@ size_t file_name_start(std::string const& path)
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-CreateAttempt create_new_file(std::string const& path, unsigned, File& file)
+// Files are reached by their whole paths, in the long form that has no
+// length limit of its own.
+File open_folder(std::string const&) { return {}; }
+
+std::string temporary_folder()
+{
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size())
+        return {};
+    folder.resize(length);
+    return narrow_name(folder);
+}
+
+CreateAttempt create_new_file(File const&, std::string const& path, unsigned, File& file)
 {
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
@@ -35,10 +49,14 @@ CreateAttempt create_new_file(std::string const& path, unsigned, File& file)
     DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS)
         return CreateAttempt::NameTaken;
-    return error == ERROR_ACCESS_DENIED ? CreateAttempt::NotAllowed : CreateAttempt::Failed;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? CreateAttempt::NotAllowed
+                                                                        : CreateAttempt::Failed;
 }
 
-RenameResult rename_over(std::string const& from, std::string const& to, std::string& reason)
+File open_for_reading(File const&, std::string const& path) { return open_for_reading(path); }
+
+RenameResult rename_over(
+    File const&, std::string const& from, std::string const& to, std::string& reason)
 {
     std::wstring replacement = long_path_form(from);
     std::wstring replaced = long_path_form(to);
@@ -75,6 +93,60 @@ RenameResult rename_over(std::string const& from, std::string const& to, std::st
     return RenameResult::Refused;
 }
 
-Status make_rename_durable(std::string const&) { return Status(); }
+Status make_rename_durable(File const&, std::string const&) { return Status(); }
 
-void remove_file(std::string const& path) { DeleteFileW(long_path_form(path).c_str()); }
+void remove_file(File const&, std::string const& path)
+{
+    if (!path.empty())
+        DeleteFileW(long_path_form(path).c_str());
+}
+
+namespace {
+
+HANDLE handle_of(File const& file) { return reinterpret_cast<HANDLE>(file.native()); }
+
+// Sets the end of the file at `size`; the position goes back to the start.
+bool end_at(HANDLE handle, uint64_t size)
+{
+    LARGE_INTEGER end {};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    bool set = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    return SetFilePointerEx(handle, LARGE_INTEGER {}, nullptr, FILE_BEGIN) && set;
+}
+
+}
+
+std::optional<uint64_t> size_of(File const& file)
+{
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(handle_of(file), &size))
+        return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+// A lock on Windows keeps every other handle from the bytes it covers: one
+// byte far beyond any list is locked, which only other runs ask for.
+Status lock_for_copy(File const& file)
+{
+    OVERLAPPED far_byte {};
+    far_byte.Offset = 0xFFFFFFFEu;
+    far_byte.OffsetHigh = 0x7FFFFFFFu;
+    return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte)
+        ? Status()
+        : Status::last_error(Operation::Write);
+}
+
+// An end set further out takes the room on disk up to it (not sparse).
+Status reserve_size(File const& file, uint64_t size, uint64_t new_size)
+{
+    if (end_at(handle_of(file), new_size))
+        return {};
+    Status status = Status::last_error(Operation::Allocate);
+    end_at(handle_of(file), size);
+    return status;
+}
+
+Status set_size(File const& file, uint64_t size)
+{
+    return end_at(handle_of(file), size) ? Status() : Status::last_error(Operation::Write);
+}

@@ -53,7 +53,10 @@ void install_interrupt_handling() { SetConsoleCtrlHandler(on_console_event, TRUE
 
 void hold_interrupts_until_exit() { held_until_exit.store(true); }
 
-void remove_on_interrupt(char const* path) { file_to_remove.store(path); }
+// Files are named by their whole paths here (see output_file_steps.h).
+void remove_on_interrupt(File const&, char const* path) { file_to_remove.store(path); }
+
+void remove_nothing_on_interrupt() { file_to_remove.store(nullptr); }
 
 InterruptHold::InterruptHold()
 {
