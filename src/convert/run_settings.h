@@ -29,7 +29,11 @@ struct RunSettings {
     bool check_only { false };
     bool verify_crcs { false };
     bool dated_header { false };
+    bool report { false };
+    bool strict { false };
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }
+    // Whether the pass keeps the counts and entries of its report.
+    bool keeps_report() const { return report || strict; }
 };
