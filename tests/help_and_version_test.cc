@@ -21,7 +21,7 @@ std::string usage_text()
     std::string const readme
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
-           "              [--check] [--verify] [--header]\n"
+           "              [--check] [--verify] [--header] [--report] [--strict]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -38,6 +38,12 @@ std::string usage_text()
            "              list would hold entries of kind E\n"
            "  --verify    check the CRC that the first line of each input list states\n"
            "  --header    begin the list with a dated first line that holds its CRC\n"
+           "  --report    end with a report on standard error: counts of bosses and\n"
+           "              points written and dropped, then each entry dropped without\n"
+           "              a message of its own or written with a doubt, as\n"
+           "              line N: KIND: 'FIRST 30 CHARACTERS'\n"
+           "  --strict    exit status 2 when the list holds entries of kind E or the\n"
+           "              report names any entry (the list is written all the same)\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -18,7 +18,7 @@ void write_help(Console& console)
 {
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
-        "              [--check] [--verify] [--header]",
+        "              [--check] [--verify] [--header] [--report] [--strict]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -35,6 +35,12 @@ void write_help(Console& console)
         "              list would hold entries of kind E",
         "  --verify    check the CRC that the first line of each input list states",
         "  --header    begin the list with a dated first line that holds its CRC",
+        "  --report    end with a report on standard error: counts of bosses and",
+        "              points written and dropped, then each entry dropped without",
+        "              a message of its own or written with a doubt, as",
+        "              line N: KIND: 'FIRST 30 CHARACTERS'",
+        "  --strict    exit status 2 when the list holds entries of kind E or the",
+        "              report names any entry (the list is written all the same)",
         "",
     };
     for (std::string_view line : lines)
