@@ -38,7 +38,18 @@ RATIO_TARGETS = [
      "tr-nodelist", "", 0.6, "cpu"),
     ("conversion with that region wall / durable tr over both files",
      "convert-region", "durable-tr-both", "", 0.8, "wall"),
+    # The counting of --report must not slow the pass.
+    ("conversion with --report / without it", "convert-report", "convert",
+     "", 1.05, "wall"),
+    ("conversion with the region and --report / without --report",
+     "convert-region-report", "convert-region", "", 1.05, "wall"),
 ]
+
+
+def limit_text(limit):
+    """1.05 as 1.05, 0.6 as 0.6 and 2 as 2.0."""
+    text = ("%.2f" % limit).rstrip("0")
+    return text + "0" if text.endswith(".") else text
 
 
 def load_json(path):
@@ -180,11 +191,11 @@ def main():
         key = "median" if metric == "wall" else "cpu"
         a, b = measured[name][key], measured[yardstick][key]
         if a and b:
-            print("| %s | %s | ≤ %.1fx | %.2fx | %s |" % (
-                label, before, limit, a / b, verdict(a / b <= limit)))
+            print("| %s | %s | ≤ %sx | %.2fx | %s |" % (
+                label, before, limit_text(limit), a / b, verdict(a / b <= limit)))
         else:
-            print("| %s | %s | ≤ %.1fx | n/a | **NOT MEASURED** |" % (
-                label, before, limit))
+            print("| %s | %s | ≤ %sx | n/a | **NOT MEASURED** |" % (
+                label, before, limit_text(limit)))
     text_bytes = lists["region24_name_text_bytes"]
     limit = 1.5 * text_bytes + 16 * MIB
     peak = peak_of.get("convert-region", 0)
@@ -210,7 +221,7 @@ def main():
     print()
 
     lines = []
-    for name in ("convert", "region"):
+    for name in ("convert", "region", "report", "region-report"):
         counts = count_output(os.path.join(large_dir, name + ".4d"))
         if counts is None:
             lines.append("%s.4d: missing" % name)
