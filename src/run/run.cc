@@ -190,6 +190,8 @@ RunResult run(std::span<std::string const> arguments, Console& console)
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
+        // After "Finished." in a log that takes both streams.
+        console.flush();
         for (std::string const& line : summary.report->lines(summary.error_entries))
             console.error_line(line);
     }
