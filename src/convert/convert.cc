@@ -195,26 +195,22 @@ void handle_host(Pass& pass, std::span<char> buffer)
         pass.options.boss_flags.present = false;
 }
 
-bool point_has_boss(Pass const& pass, std::string_view line)
+// `point` gets the entry's address when it was read.
+bool point_has_boss(Pass const& pass, std::string_view line, NetNode& point)
 {
     int32_t point_number = 0;
-    NetNode point;
     if (!read_point_address(line, point_number, point))
         return false;
     return point.net == pass.boss.boss.net || point.node == pass.boss.boss.node
         || pass.index.find_node(point.net, point.node).has_value();
 }
 
-// Tells the report of a point entry that will be written.
-void report_written_point(Pass const& pass, std::string_view line)
+// Tells the report of a point entry that will be written; `address` is
+// the one the boss check read, with a nodelist.
+void report_written_point(Pass const& pass, std::string_view line, NetNode address)
 {
-    WrittenPoint point;
-    int32_t number = 0;
-    if (read_point_number(line, number))
-        point.number = number;
-    NetNode address;
-    point.names_another_listed_node = pass.settings.use_nodelist
-        && read_point_address(line, number, address) && address != pass.boss.boss
+    WrittenPoint point { point_number(line) };
+    point.names_another_listed_node = pass.settings.use_nodelist && address != pass.boss.boss
         && pass.index.find_node(address.net, address.node).has_value();
     pass.report->point_written(pass.reader.line_number(), line, point);
 }
@@ -229,7 +225,8 @@ void handle_point(Pass& pass, std::span<char> buffer)
     strip_zone(buffer);
     std::string_view line = view_of(buffer);
 
-    if (pass.settings.use_nodelist && !point_has_boss(pass, line)) {
+    NetNode address;
+    if (pass.settings.use_nodelist && !point_has_boss(pass, line, address)) {
         report_entry(pass, ";E --- Point has no boss: '", line);
         pass.console.error_line(
             "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
@@ -238,7 +235,7 @@ void handle_point(Pass& pass, std::span<char> buffer)
         return;
     }
     if (pass.report)
-        report_written_point(pass, line);
+        report_written_point(pass, line, address);
 
     if (pass.settings.rewrites_points()) {
         write_point_with_options(line, pass.settings, pass.options, pass.output);

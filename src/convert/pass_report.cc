@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr size_t table_numbers = 65536;
-constexpr size_t bits_per_word = 64;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -68,34 +65,20 @@ std::string_view kind_name(ReportKind kind)
     return "";
 }
 
-SeenPointNumbers::SeenPointNumbers()
-    : m_bits(table_numbers / bits_per_word)
+bool SeenPointNumbers::add_other(int32_t number)
 {
-}
-
-bool SeenPointNumbers::add(int32_t number)
-{
-    if (number < 0 || static_cast<size_t>(number) >= table_numbers) {
-        if (std::find(m_others.begin(), m_others.end(), number) != m_others.end())
-            return true;
-        m_others.push_back(number);
-        return false;
-    }
-    auto const value = static_cast<size_t>(number);
-    uint64_t& word = m_bits[value / bits_per_word];
-    uint64_t const bit = uint64_t { 1 } << (value % bits_per_word);
-    if (word & bit)
+    if (std::find(m_others.begin(), m_others.end(), number) != m_others.end())
         return true;
-    word |= bit;
-    m_set.push_back(static_cast<uint16_t>(value));
+    m_others.push_back(number);
     return false;
 }
 
 void SeenPointNumbers::clear()
 {
-    for (uint16_t value : m_set)
-        m_bits[value / bits_per_word] = 0;
-    m_set.clear();
+    if (++m_boss == 0) {
+        m_marks.fill(0);
+        m_boss = 1;
+    }
     m_others.clear();
 }
 
@@ -139,22 +122,6 @@ void PassReport::boss_dropped(BossDrop reason, uint64_t line_number, std::string
     // The other drops have an error entry of their own.
     if (reason == BossDrop::ListedDown)
         name(ReportKind::BossListedDown, line_number, line);
-}
-
-void PassReport::point_written(
-    uint64_t line_number, std::string_view line, WrittenPoint const& point)
-{
-    ++m_points_written;
-    if (!m_host_seen)
-        name(ReportKind::PointBeforeFirstHost, line_number, line);
-    if (point.number) {
-        if (m_seen.add(*point.number))
-            name(ReportKind::DuplicatePointNumber, line_number, line);
-        if (*point.number == 0)
-            name(ReportKind::PointNumberZero, line_number, line);
-    }
-    if (point.names_another_listed_node)
-        name(ReportKind::PointOfAnotherListedNode, line_number, line);
 }
 
 void PassReport::point_dropped(PointDrop reason)

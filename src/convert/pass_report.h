@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/number_reader.h"
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,19 +49,50 @@ struct WrittenPoint {
     bool names_another_listed_node { false };
 };
 
+// The point number of an entry, read as read_point_number reads it; the
+// usual form, a comma and decimal digits, at once.
+inline std::optional<int32_t> point_number(std::string_view entry)
+{
+    // Nine digits never leave 32 bits.
+    constexpr size_t quick_end = 10;
+    if (entry.size() > 1 && entry[1] >= '1' && entry[1] <= '9') {
+        char const* digit = entry.data() + 1;
+        char const* end = entry.data() + std::min(entry.size(), quick_end);
+        int32_t value = 0;
+        while (digit != end && *digit >= '0' && *digit <= '9')
+            value = value * 10 + (*digit++ - '0');
+        if (digit - entry.data() < static_cast<std::ptrdiff_t>(quick_end))
+            return value;
+    }
+    int32_t value = 0;
+    if (read_point_number(entry, value))
+        return value;
+    return std::nullopt;
+}
+
 // The point numbers seen under one boss. Numbers up to 65535 (all that
-// FidoNet has) are bits of a table made once; clearing touches only the
-// bits set.
+// FidoNet has) are marked in a table with the number of the boss that saw
+// them, so that a new boss clears the table by counting on.
 class SeenPointNumbers {
 public:
-    SeenPointNumbers();
     // True when the number was seen before.
-    bool add(int32_t number);
+    bool add(int32_t number)
+    {
+        if (number < 0 || number >= static_cast<int32_t>(table_numbers))
+            return add_other(number);
+        uint32_t& mark = m_marks[static_cast<uint32_t>(number)];
+        bool const seen = mark == m_boss;
+        mark = m_boss;
+        return seen;
+    }
     void clear();
 
 private:
-    std::vector<uint64_t> m_bits;
-    std::vector<uint16_t> m_set;
+    static constexpr uint32_t table_numbers = 65536;
+    bool add_other(int32_t number);
+
+    std::array<uint32_t, table_numbers> m_marks {};
+    uint32_t m_boss { 1 };
     // Numbers beyond the table.
     std::vector<int32_t> m_others;
 };
@@ -70,7 +104,20 @@ public:
     void not_an_entry(uint64_t line_number, std::string_view line);
     void boss_written();
     void boss_dropped(BossDrop reason, uint64_t line_number, std::string_view line);
-    void point_written(uint64_t line_number, std::string_view line, WrittenPoint const& point);
+    void point_written(uint64_t line_number, std::string_view line, WrittenPoint const& point)
+    {
+        ++m_points_written;
+        if (!m_host_seen)
+            name(ReportKind::PointBeforeFirstHost, line_number, line);
+        if (point.number) {
+            if (m_seen.add(*point.number))
+                name(ReportKind::DuplicatePointNumber, line_number, line);
+            if (*point.number == 0)
+                name(ReportKind::PointNumberZero, line_number, line);
+        }
+        if (point.names_another_listed_node)
+            name(ReportKind::PointOfAnotherListedNode, line_number, line);
+    }
     void point_dropped(PointDrop reason);
 
     // Whether the report names any entry.

@@ -149,3 +149,20 @@ TEST(PassReportTest, FiftyOfEachKindInInputOrderTheRestCounted)
     EXPECT_EQ(named[152], "point number 0: 950 more not shown");
     EXPECT_EQ(report.named(ReportKind::DuplicatePointNumber), 999u);
 }
+
+TEST(PassReportTest, PointNumberReadsAsTheNumberReader)
+{
+    std::string const cases[] = { ",1,240/100.1", ",42", ",123456789,", ",999999999",
+        ",1234567890,", ",99999999999,", ",0,", ",010,", ",0x1f,", ", 7,", ",-3,", ",+3,", ",,",
+        ",x", ",", "", "7,240/100.7" };
+    for (std::string const& entry : cases) {
+        SCOPED_TRACE("entry \"" + entry + "\"");
+        int32_t expected = 0;
+        bool read = read_point_number(entry, expected);
+        std::optional<int32_t> number = point_number(entry);
+        ASSERT_EQ(number.has_value(), read);
+        if (read) {
+            EXPECT_EQ(*number, expected);
+        }
+    }
+}
