@@ -43,11 +43,18 @@ RATIO_TARGETS = [
      "convert-boss", "convert", "", 1.05, "cpu"),
     ("poss form CPU / point form CPU (`--form=poss --zone=2`)",
      "convert-poss", "convert", "", 1.05, "cpu"),
+    # The counting of --report must not slow the pass.
+    ("conversion with --report / without it", "convert-report", "convert",
+     "", 1.05, "wall"),
+    ("conversion with the region and --report / without --report",
+     "convert-region-report", "convert-region", "", 1.05, "wall"),
 ]
 
 
 def limit_text(limit):
-    return "%.1f" % limit if round(limit, 1) == limit else "%.2f" % limit
+    """1.05 as 1.05, 0.6 as 0.6 and 2 as 2.0."""
+    text = ("%.2f" % limit).rstrip("0")
+    return text + "0" if text.endswith(".") else text
 
 
 def load_json(path):
@@ -190,8 +197,7 @@ def main():
         a, b = measured[name][key], measured[yardstick][key]
         if a and b:
             print("| %s | %s | ≤ %sx | %.2fx | %s |" % (
-                label, before, limit_text(limit), a / b,
-                verdict(a / b <= limit)))
+                label, before, limit_text(limit), a / b, verdict(a / b <= limit)))
         else:
             print("| %s | %s | ≤ %sx | n/a | **NOT MEASURED** |" % (
                 label, before, limit_text(limit)))
@@ -220,7 +226,7 @@ def main():
     print()
 
     lines = []
-    for name in ("convert", "region", "poss"):
+    for name in ("convert", "region", "poss", "report", "region-report"):
         counts = count_output(os.path.join(large_dir, name + ".4d"))
         if counts is None:
             lines.append("%s.4d: missing" % name)

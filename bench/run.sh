@@ -90,6 +90,9 @@ CONVERT_BOSS="exec $V -I:points.001 --form=boss --zone=2 -O:boss.4d >boss.log 2>
 CONVERT_POSS="exec $V -I:points.001 --form=poss --zone=2 -O:poss.4d >poss.log 2>&1"
 INDEX="exec $V -I:empty.001 -N:nodelist.001 -R:24 -O:index.4d >index.log 2>&1"
 CONVERT_REGION="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region.4d >region.log 2>&1"
+# The same runs with the report that a nightly script would ask for.
+CONVERT_REPORT="exec $V -I:points.001 -O:report.4d --report >report.log 2>&1"
+CONVERT_REGION_REPORT="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region-report.4d --report >region-report.log 2>&1"
 TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
 CAT_POINTS="exec cat points.001 >cat-points.txt"
 TR_NODELIST="tr -d '\\r' <nodelist.001 >tr-nodelist.txt"
@@ -107,11 +110,13 @@ python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     convert "$LARGE" "$CONVERT" \
     convert-boss "$LARGE" "$CONVERT_BOSS" \
     convert-poss "$LARGE" "$CONVERT_POSS" \
+    convert-report "$LARGE" "$CONVERT_REPORT" \
     tr-points "$LARGE" "$TR_POINTS" \
     cat-points "$LARGE" "$CAT_POINTS" \
     index "$LARGE" "$INDEX" \
     tr-nodelist "$LARGE" "$TR_NODELIST" \
     convert-region "$LARGE" "$CONVERT_REGION" \
+    convert-region-report "$LARGE" "$CONVERT_REGION_REPORT" \
     tr-both "$LARGE" "$TR_BOTH" \
     durable-cat-points "$LARGE" "$DURABLE_CAT_POINTS" \
     durable-tr-both "$LARGE" "$DURABLE_TR_BOTH" \
@@ -127,7 +132,8 @@ for pair in "convert:$CONVERT" "convert-region:$CONVERT_REGION"; do
     (cd "$LARGE" && /usr/bin/time -f %M -o "$RESULTS/time-$name.txt" sh -c "${pair#*:}") || true
     printf '%s\t%s\n' "$name" "$(tail -n 1 "$RESULTS/time-$name.txt")" | tee -a "$RESULTS/memory.tsv"
 done
-cp "$LARGE"/convert.log "$LARGE"/index.log "$LARGE"/region.log "$RESULTS/"
+cp "$LARGE"/convert.log "$LARGE"/index.log "$LARGE"/region.log "$LARGE"/report.log \
+    "$LARGE"/region-report.log "$RESULTS/"
 
 log "results"
 python3 bench/report.py --bench-dir "$BENCH_DIR" --large "$SCALE_LARGE" \

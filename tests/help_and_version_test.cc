@@ -22,6 +22,7 @@ std::string usage_text()
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
+           "              [--report] [--strict]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -45,6 +46,12 @@ std::string usage_text()
            "  --zone=ZONE the zone (1 to 32767) of the Boss lines and of the -R region;\n"
            "              without it a nodelist gives the zone of its Zone line before\n"
            "              the region, and boss or poss without -N stop with an error\n"
+           "  --report    end with a report on standard error: counts of bosses and\n"
+           "              points written and dropped, then each entry dropped without\n"
+           "              a message of its own or written with a doubt, as\n"
+           "              line N: KIND: 'FIRST 30 CHARACTERS'\n"
+           "  --strict    exit status 2 when the list holds entries of kind E or the\n"
+           "              report names any entry (the list is written all the same)\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -30,6 +30,8 @@ struct Pass {
     RunSettings const& settings;
     NameIndex const& index;
     Console& console;
+    LineReader const& reader;
+    PassReport* report { nullptr };
     BossState boss {};
     PointOptionState options {};
     uint64_t error_entries { 0 };
@@ -106,6 +108,9 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
     if (!host.read) {
         boss.skip_invalid = true;
         boss.zone_warning = false;
+        if (pass.report)
+            pass.report->boss_dropped(
+                BossDrop::AddressUnreadable, pass.reader.line_number(), quote_of(line));
         report_entry(pass, ";E --- Invalid Address : '", line);
         pass.console.error_line(
             "ERROR:   Invalid Address '" + std::string(quote_of(line)) + "...' (node skipped)");
@@ -127,6 +132,11 @@ std::optional<FoundBoss> find_boss(Pass& pass, std::span<char> buffer)
             EntryView(line).tail_behind(address).value_or(line.substr(line.size())) };
     boss.boss_text = pass.index.find_node(boss.boss.net, boss.boss.node);
     if (!boss.boss_text) {
+        if (pass.report)
+            pass.report->boss_dropped(pass.index.is_down(boss.boss.net, boss.boss.node)
+                    ? BossDrop::ListedDown
+                    : BossDrop::NotInRegion,
+                pass.reader.line_number(), quote_of(line));
         report_entry(pass, ";E --- Not found in Nodelist: '", line);
         pass.console.error_line(
             "ERROR: No entry in Nodelist for Node " + net_node_text(boss.boss) + " - skipped.");
@@ -186,6 +196,8 @@ void handle_host(Pass& pass, std::span<char> buffer)
     if (!found)
         return;
     write_boss(pass, *found);
+    if (pass.report)
+        pass.report->boss_written();
     if (!pass.settings.compares_phones())
         return;
     if (found->entry_tail)
@@ -194,29 +206,47 @@ void handle_host(Pass& pass, std::span<char> buffer)
         pass.options.boss_flags.present = false;
 }
 
-bool point_has_boss(Pass const& pass, std::string_view line)
+// `point` gets the entry's address when it was read.
+bool point_has_boss(Pass const& pass, std::string_view line, NetNode& point)
 {
     int32_t point_number = 0;
-    NetNode point;
     if (!read_point_address(line, point_number, point))
         return false;
     return point.net == pass.boss.boss.net || point.node == pass.boss.boss.node
         || pass.index.find_node(point.net, point.node).has_value();
 }
 
+// Tells the report of a point entry that will be written; `address` is
+// the one the boss check read, with a nodelist.
+void report_written_point(Pass const& pass, std::string_view line, NetNode address)
+{
+    WrittenPoint point { point_number(line) };
+    point.names_another_listed_node = pass.settings.use_nodelist && address != pass.boss.boss
+        && pass.index.find_node(address.net, address.node).has_value();
+    pass.report->point_written(pass.reader.line_number(), line, point);
+}
+
 void handle_point(Pass& pass, std::span<char> buffer)
 {
-    if (pass.boss.skip_invalid || pass.boss.skip_unlisted)
+    if (pass.boss.skip_invalid || pass.boss.skip_unlisted) {
+        if (pass.report)
+            pass.report->point_dropped(PointDrop::OfDroppedBoss);
         return;
+    }
     strip_zone(buffer);
     std::string_view line = view_of(buffer);
 
-    if (pass.settings.use_nodelist && !point_has_boss(pass, line)) {
+    NetNode address;
+    if (pass.settings.use_nodelist && !point_has_boss(pass, line, address)) {
         report_entry(pass, ";E --- Point has no boss: '", line);
         pass.console.error_line(
             "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
+        if (pass.report)
+            pass.report->point_dropped(PointDrop::NoBoss);
         return;
     }
+    if (pass.report)
+        report_written_point(pass, line, address);
 
     if (pass.settings.rewrites_points()) {
         write_point_with_options(line, pass.settings, pass.options, pass.output);
@@ -230,7 +260,10 @@ void handle_point(Pass& pass, std::span<char> buffer)
 PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,
     NameIndex const& index, Console& console)
 {
-    Pass pass { output, settings, index, console };
+    std::unique_ptr<PassReport> report;
+    if (settings.keeps_report())
+        report = std::make_unique<PassReport>();
+    Pass pass { output, settings, index, console, reader, report.get() };
     pass.boss_zone = settings.zone.value_or(index.zone().value_or(0));
     std::span<char> line;
     while (output.status().ok() && reader.read_line(line)) {
@@ -243,8 +276,10 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
             handle_comment(pass, view_of(line));
         else if (view_of(line).starts_with("Host"))
             handle_host(pass, line);
+        else if (pass.report)
+            pass.report->not_an_entry(reader.line_number(), view_of(line));
     }
     if (reader.status().ok())
         output.write_line(";S End of 4d Pointnet");
-    return { pass.options.differing_points, pass.error_entries };
+    return { pass.options.differing_points, pass.error_entries, std::move(report) };
 }

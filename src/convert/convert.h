@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "convert/pass_report.h"
 #include "convert/point_options.h"
 #include "convert/run_settings.h"
 #include "nodeindex/name_index.h"
@@ -9,6 +10,7 @@
 #include "textio/list_writer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,8 @@ struct PassSummary {
     uint64_t differing_points { 0 };
     // ";E --- " lines written for dropped entries.
     uint64_t error_entries { 0 };
+    // Kept when the settings ask for it.
+    std::unique_ptr<PassReport> report;
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at

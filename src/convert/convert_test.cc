@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -419,4 +420,31 @@ TEST_F(ConvertTest, PointOptionsInTheBossAndPossForms)
     }
 }
 
+}
+
+TEST_F(ConvertTest, ReportCountsLinesOfTheFileNotPiecesAndChangesNoOutput)
+{
+    // A cut line is one line, and a blank line is counted too.
+    std::string const input = "Host,1,240/100,Town,Boss,1-1,300,XA\r\n"
+                              ",1,240/100.1,Town,Pia,"
+        + std::string(3000, 'x')
+        + "\r\n"
+          "\r\n"
+          "Zone,2,Europe\r\n"
+          ",1,240/100.1,Town,Pia_Again\r\n";
+    convert(input);
+    std::string const plain_output = written;
+    std::string const plain_errors = console.captured_error();
+    EXPECT_EQ(summary.report, nullptr);
+
+    RunSettings reported;
+    reported.report = true;
+    convert(input, reported);
+    EXPECT_EQ(written, plain_output);
+    EXPECT_EQ(console.captured_error(), plain_errors);
+    ASSERT_NE(summary.report, nullptr);
+    std::vector<std::string> lines = summary.report->lines(summary.error_entries);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end()),
+        (std::vector<std::string> { "line 4: not an entry: 'Zone,2,Europe'",
+            "line 5: duplicate point number: ',1,240/100.1,Town,Pia_Again'" }));
 }

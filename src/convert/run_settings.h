@@ -52,7 +52,11 @@ struct RunSettings {
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;
+    bool report { false };
+    bool strict { false };
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }
+    // Whether the pass keeps the counts and entries of its report.
+    bool keeps_report() const { return report || strict; }
 };

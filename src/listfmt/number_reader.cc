@@ -118,6 +118,12 @@ bool read_net_node(std::string_view text, NetNode& address)
         && read_field(text, position, address.node);
 }
 
+bool read_point_number(std::string_view entry, int32_t& point)
+{
+    size_t position = 0;
+    return read_literal(entry, position, ',') && read_field(entry, position, point);
+}
+
 bool read_point_address(std::string_view entry, int32_t& point, NetNode& address)
 {
     size_t position = 0;

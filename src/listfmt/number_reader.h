@@ -20,6 +20,9 @@ void read_number(std::string_view text, int32_t& value);
 // net "/" node at the start of `text`; true when both were read.
 bool read_net_node(std::string_view text, NetNode& address);
 
+// "," point at the start of a point entry; true when the point was read.
+bool read_point_number(std::string_view entry, int32_t& point);
+
 // "," point "," net "/" node at the start of a point entry; true when all
 // three were read.
 bool read_point_address(std::string_view entry, int32_t& point, NetNode& address);

@@ -14,7 +14,7 @@ constexpr int32_t kept = 777;
 constexpr int32_t int_max = 2147483647;
 constexpr int32_t int_min = -2147483647 - 1;
 
-enum class Format { Number, NetNode, PointEntry };
+enum class Format { Number, NetNode, PointEntry, PointNumber };
 
 // `complete`: whether every number of the format was read; a plain number
 // reports nothing, so there it is always true.
@@ -44,6 +44,8 @@ bool run_scan(ScanCase const& scan_case, std::array<int32_t, 3>& values)
         values = { values[0], address.net, address.node };
         return complete;
     }
+    case Format::PointNumber:
+        return read_point_number(scan_case.text, values[0]);
     }
     return false;
 }
@@ -168,6 +170,20 @@ TEST(ScanPointEntryTest, Cases)
         { ",", Format::PointEntry, false, { kept, kept, kept } },
         { ", ", Format::PointEntry, false, { kept, kept, kept } },
         { "", Format::PointEntry, false, { kept, kept, kept } },
+    });
+}
+
+TEST(ScanPointNumberTest, Cases)
+{
+    check_cases({
+        { ",4,240/100.4", Format::PointNumber, true, { 4, kept, kept } },
+        { ",0,", Format::PointNumber, true, { 0, kept, kept } },
+        { ", 012", Format::PointNumber, true, { 10, kept, kept } },
+        { ",-3,", Format::PointNumber, true, { -3, kept, kept } },
+        { ",,240/100", Format::PointNumber, false, { kept, kept, kept } },
+        { ",x,240/100", Format::PointNumber, false, { kept, kept, kept } },
+        { "4,240/100", Format::PointNumber, false, { kept, kept, kept } },
+        { "", Format::PointNumber, false, { kept, kept, kept } },
     });
 }
 

@@ -49,18 +49,23 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
     return offset;
 }
 
+void NameIndex::append(Table& table, Entry entry)
+{
+    if (!table.entries.empty()) {
+        Entry const& last = table.entries.back();
+        if (key_less(entry.net, entry.node, last.net, last.node))
+            table.sorted = false;
+    }
+    table.entries.push_back(entry);
+}
+
 Status NameIndex::add(Table& table, int32_t net, int32_t node, std::string_view text)
 {
     try {
         auto offset = store_text(text);
         if (!offset)
             return Status::failure(Operation::Allocate, 0);
-        if (!table.entries.empty()) {
-            Entry const& last = table.entries.back();
-            if (key_less(net, node, last.net, last.node))
-                table.sorted = false;
-        }
-        table.entries.push_back({ net, node, *offset, static_cast<uint32_t>(text.size()) });
+        append(table, { net, node, *offset, static_cast<uint32_t>(text.size()) });
         return {};
     } catch (std::bad_alloc const&) {
         return Status::failure(Operation::Allocate, 0);
@@ -84,6 +89,7 @@ Status NameIndex::finish()
 {
     sort(m_hosts);
     sort(m_nodes);
+    sort(m_down);
     return {};
 }
 
@@ -109,6 +115,25 @@ Status NameIndex::add_host(int32_t net, std::string_view text)
 Status NameIndex::add_node(int32_t net, int32_t node, std::string_view text)
 {
     return add(m_nodes, net, node, text);
+}
+
+Status NameIndex::add_down(int32_t net, int32_t node)
+{
+    try {
+        append(m_down, { net, node, 0, 0 });
+        return {};
+    } catch (std::bad_alloc const&) {
+        return Status::failure(Operation::Allocate, 0);
+    }
+}
+
+bool NameIndex::is_down(int32_t net, int32_t node) const
+{
+    assert(m_down.sorted && "the index is looked up before it was finished");
+    return std::binary_search(m_down.entries.begin(), m_down.entries.end(),
+        Entry { net, node, 0, 0 }, [](Entry const& left, Entry const& right) {
+            return key_less(left.net, left.node, right.net, right.node);
+        });
 }
 
 std::optional<std::string_view> NameIndex::find_host(int32_t net) const

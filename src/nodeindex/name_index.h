@@ -17,12 +17,15 @@ class NameIndex {
 public:
     Status add_host(int32_t net, std::string_view text);
     Status add_node(int32_t net, int32_t node, std::string_view text);
+    // A node the region lists as Down: it takes no mail and has no text.
+    Status add_down(int32_t net, int32_t node);
     // Brings what was stored into order for the lookups; called once, after
     // the last text was added and before the first lookup.
     Status finish();
 
     std::optional<std::string_view> find_host(int32_t net) const;
     std::optional<std::string_view> find_node(int32_t net, int32_t node) const;
+    bool is_down(int32_t net, int32_t node) const;
 
     // The zone the region stands in: the last Zone line before its Region
     // line; none when no Zone line stands before it.
@@ -45,6 +48,7 @@ private:
         bool sorted { true };
     };
 
+    static void append(Table& table, Entry entry);
     Status add(Table& table, int32_t net, int32_t node, std::string_view text);
     static void sort(Table& table);
     std::optional<std::string_view> find(Table const& table, int32_t net, int32_t node) const;
@@ -53,6 +57,8 @@ private:
     std::optional<int32_t> m_zone;
     Table m_hosts;
     Table m_nodes;
+    // Offset and length unused.
+    Table m_down;
     // Texts in blocks whose capacity is reserved once, so that filling a
     // block never copies what it holds.
     std::vector<std::vector<char, LargeBlockAllocator<char>>> m_text_blocks;

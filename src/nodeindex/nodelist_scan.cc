@@ -23,8 +23,8 @@ Status store_node(NameIndex& index, RegionState const& state, std::string_view l
 }
 
 // Keywords of node lines that take mail: each stands for a node of the
-// current net. Down nodes take none and are passed over with every other
-// keyword.
+// current net. Down nodes take none: they are only remembered as Down, and
+// every other keyword is passed over.
 constexpr std::string_view node_keywords[] = { "Hub", "Pvt", "Hold" };
 
 // The wanted Region line: the region is a net of its own (its Region line is
@@ -51,6 +51,11 @@ Status read_region_line(std::string_view line, RegionState& state, NameIndex& in
             read_number(text_behind(line, keyword), state.node);
             return store_node(index, state, line);
         }
+    }
+    if (line.starts_with("Down")) {
+        int32_t node = 0;
+        read_number(text_behind(line, "Down"), node);
+        return state.net == 0 ? Status {} : index.add_down(state.net, node);
     }
     if (line.starts_with("Region")) {
         read_number(text_behind(line, "Region"), state.region);

@@ -292,6 +292,41 @@ TEST_F(NodelistScanTest, NodesThatTakeMailAreStoredOtherKeywordsPassedOver)
     EXPECT_TRUE(node_is(5, 5, "Last"));
 }
 
+TEST_F(NodelistScanTest, DownNodesAreKnownApartFromUnlistedOnes)
+{
+    EXPECT_EQ(scan("Region,24,Wanted\n"
+                   "Down,5,Independent and down\n"
+                   "Host,300,Net 300\n"
+                   "Down,7,Down in 300\n"
+                   "Host,200,Net 200\n"
+                   "Down,3,Down in 200\n"
+                   ",7,Listed in 200\n"
+                   "down,9,Lower case\n"
+                   "Region,25,Next\n"
+                   "Down,4,Other region\n"),
+        ScanResult::Read);
+    struct {
+        int32_t net;
+        int32_t node;
+        bool down;
+    } const cases[] = {
+        { 24, 5, true },
+        { 300, 7, true },
+        { 200, 3, true },
+        { 200, 7, false },
+        { 200, 9, false },
+        { 300, 3, false },
+        { 200, 4, false },
+        { 24, 0, false },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(std::to_string(row.net) + "/" + std::to_string(row.node));
+        EXPECT_EQ(index.is_down(row.net, row.node), row.down);
+    }
+    EXPECT_TRUE(node_is(300, 7, none));
+    EXPECT_TRUE(node_is(200, 7, "Listed in 200"));
+}
+
 TEST_F(NodelistScanTest, NodesOfTheRegionItself)
 {
     struct {

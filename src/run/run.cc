@@ -74,6 +74,10 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         settings.verify_crcs = true;
     } else if (argument == "--header") {
         settings.dated_header = true;
+    } else if (argument == "--report") {
+        settings.report = true;
+    } else if (argument == "--strict") {
+        settings.strict = true;
     } else if (argument.starts_with("--form=")) {
         auto form = form_named(argument.substr(7));
         if (!form)
@@ -255,7 +259,15 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     if (convert_pointlist(settings, header_start, index, console, summary)
         != ConvertResult::Converted)
         return RunResult::Failed;
+    if (settings.report) {
+        // After "Finished." in a log that takes both streams.
+        console.flush();
+        for (std::string const& line : summary.report->lines(summary.error_entries))
+            console.error_line(line);
+    }
     if (settings.check_only && summary.error_entries > 0)
+        return RunResult::WouldDropEntries;
+    if (settings.strict && (summary.error_entries > 0 || summary.report->names_any()))
         return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }

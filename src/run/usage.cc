@@ -19,6 +19,7 @@ void write_help(Console& console)
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
         "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]",
+        "              [--report] [--strict]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -42,6 +43,12 @@ void write_help(Console& console)
         "  --zone=ZONE the zone (1 to 32767) of the Boss lines and of the -R region;",
         "              without it a nodelist gives the zone of its Zone line before",
         "              the region, and boss or poss without -N stop with an error",
+        "  --report    end with a report on standard error: counts of bosses and",
+        "              points written and dropped, then each entry dropped without",
+        "              a message of its own or written with a doubt, as",
+        "              line N: KIND: 'FIRST 30 CHARACTERS'",
+        "  --strict    exit status 2 when the list holds entries of kind E or the",
+        "              report names any entry (the list is written all the same)",
         "",
     };
     for (std::string_view line : lines)

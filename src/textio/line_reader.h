@@ -43,6 +43,10 @@ public:
     // on and when it stopped at the end of the text.
     Status const& status() const { return m_read_status; }
 
+    // The number of the line read last, counted from 1; a cut line counts
+    // once.
+    unsigned long line_number() const { return m_line_number; }
+
 private:
     bool refill();
     std::span<char> take_line(size_t content_length, size_t end_length);

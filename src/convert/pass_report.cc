@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "convert/pass_report.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view text, std::string_view lower_word)
+{
+    return text.size() == lower_word.size()
+        && std::equal(text.begin(), text.end(), lower_word.begin(),
+            [](char left, char right) { return lower(left) == right; });
+}
+
+// Keywords that stand in front of point entries in lists of other forms.
+constexpr std::string_view point_keywords[] = { "pvt", "hold", "down", "point" };
+
+// The kind of a line that is neither a point entry, a comment nor a Host
+// line; none for a line of blanks, which holds no entry.
+std::optional<ReportKind> kind_of_other_line(std::string_view line)
+{
+    if (std::all_of(line.begin(), line.end(), is_blank))
+        return std::nullopt;
+    if (is_blank(line.front()))
+        return ReportKind::LeadingBlank;
+    if (line.size() >= 4 && equal_ignoring_case(line.substr(0, 4), "host"))
+        return ReportKind::HostInOtherLetters;
+    std::string_view keyword = line.substr(0, line.find(','));
+    for (std::string_view word : point_keywords) {
+        if (equal_ignoring_case(keyword, word))
+            return ReportKind::KeywordPointLine;
+    }
+    return ReportKind::NotAnEntry;
+}
+
+}
+
+std::string_view kind_name(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::KeywordPointLine:
+        return "keyword point line";
+    case ReportKind::HostInOtherLetters:
+        return "Host line in other letters";
+    case ReportKind::LeadingBlank:
+        return "leading blank";
+    case ReportKind::NotAnEntry:
+        return "not an entry";
+    case ReportKind::PointBeforeFirstHost:
+        return "point before the first Host line";
+    case ReportKind::DuplicatePointNumber:
+        return "duplicate point number";
+    case ReportKind::PointNumberZero:
+        return "point number 0";
+    case ReportKind::PointOfAnotherListedNode:
+        return "point address names another listed node";
+    case ReportKind::BossListedDown:
+        return "boss listed as Down";
+    }
+    return "";
+}
+
+bool SeenPointNumbers::add_other(int32_t number)
+{
+    if (std::find(m_others.begin(), m_others.end(), number) != m_others.end())
+        return true;
+    m_others.push_back(number);
+    return false;
+}
+
+void SeenPointNumbers::clear()
+{
+    if (++m_boss == 0) {
+        m_marks.fill(0);
+        m_boss = 1;
+    }
+    m_others.clear();
+}
+
+void PassReport::name(ReportKind kind, uint64_t line_number, std::string_view line)
+{
+    KindEntries& entries = m_kinds[index_of(kind)];
+    if (entries.count < named_per_kind) {
+        NamedLine& named = entries.first[entries.count];
+        named.line_number = line_number;
+        named.length = static_cast<uint8_t>(std::min(line.size(), quote_length));
+        std::memcpy(named.quote.data(), line.data(), named.length);
+    }
+    ++entries.count;
+}
+
+void PassReport::start_boss()
+{
+    m_host_seen = true;
+    m_seen.clear();
+}
+
+void PassReport::not_an_entry(uint64_t line_number, std::string_view line)
+{
+    auto kind = kind_of_other_line(line);
+    if (!kind)
+        return;
+    ++m_lines_not_entries;
+    name(*kind, line_number, line);
+}
+
+void PassReport::boss_written()
+{
+    ++m_bosses_written;
+    start_boss();
+}
+
+void PassReport::boss_dropped(BossDrop reason, uint64_t line_number, std::string_view line)
+{
+    ++m_bosses_dropped[static_cast<size_t>(reason)];
+    start_boss();
+    // The other drops have an error entry of their own.
+    if (reason == BossDrop::ListedDown)
+        name(ReportKind::BossListedDown, line_number, line);
+}
+
+void PassReport::point_dropped(PointDrop reason)
+{
+    ++m_points_dropped[static_cast<size_t>(reason)];
+}
+
+bool PassReport::names_any() const
+{
+    return std::any_of(m_kinds.begin(), m_kinds.end(),
+        [](KindEntries const& entries) { return entries.count > 0; });
+}
+
+std::vector<std::string> PassReport::lines(uint64_t error_entries) const
+{
+    auto count_line = [](std::string_view what, uint64_t count) {
+        return std::string(what) + ": " + std::to_string(count);
+    };
+    std::vector<std::string> lines {
+        "Report:",
+        count_line("bosses written", m_bosses_written),
+        count_line("bosses dropped, not in the nodelist region",
+            m_bosses_dropped[static_cast<size_t>(BossDrop::NotInRegion)]),
+        count_line("bosses dropped, listed there as Down",
+            m_bosses_dropped[static_cast<size_t>(BossDrop::ListedDown)]),
+        count_line("bosses dropped, address unreadable",
+            m_bosses_dropped[static_cast<size_t>(BossDrop::AddressUnreadable)]),
+        count_line("points written", m_points_written),
+        count_line(
+            "points dropped, no boss", m_points_dropped[static_cast<size_t>(PointDrop::NoBoss)]),
+        count_line("points dropped, of a dropped boss",
+            m_points_dropped[static_cast<size_t>(PointDrop::OfDroppedBoss)]),
+        count_line("lines dropped, not an entry", m_lines_not_entries),
+        count_line("entries of kind E", error_entries),
+    };
+
+    struct Shown {
+        ReportKind kind;
+        NamedLine const* line;
+    };
+    std::vector<Shown> shown;
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        KindEntries const& entries = m_kinds[kind];
+        for (size_t entry = 0; entry < std::min<uint64_t>(entries.count, named_per_kind); ++entry)
+            shown.push_back({ static_cast<ReportKind>(kind), &entries.first[entry] });
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](Shown const& left, Shown const& right) {
+        return left.line->line_number < right.line->line_number;
+    });
+    for (Shown const& entry : shown) {
+        lines.push_back("line " + std::to_string(entry.line->line_number) + ": "
+            + std::string(kind_name(entry.kind)) + ": '"
+            + std::string(entry.line->quote.data(), entry.line->length) + "'");
+    }
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        uint64_t count = m_kinds[kind].count;
+        if (count > named_per_kind)
+            lines.push_back(std::string(kind_name(static_cast<ReportKind>(kind))) + ": "
+                + std::to_string(count - named_per_kind) + " more not shown");
+    }
+    return lines;
+}
