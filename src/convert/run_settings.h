@@ -19,6 +19,10 @@ enum class PhoneChoice {
 struct RunSettings {
     std::string input_path;
     std::string nodelist_path;
+    // The list inside a zip archive named by input_path or nodelist_path;
+    // empty for a plain file.
+    std::string input_member;
+    std::string nodelist_member;
     std::string output_path { "Vorlan.Dat" };
     bool input_given { false };
     bool use_nodelist { false };
@@ -29,6 +33,7 @@ struct RunSettings {
     bool check_only { false };
     bool verify_crcs { false };
     bool dated_header { false };
+    bool packed { false };
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }

@@ -14,11 +14,12 @@ enum class ScanResult { Read, CannotRead, OutOfMemory };
 // Reads a nodelist up to the end of the wanted region, stores the Region
 // line (as the host of the region's own net), the Host lines and the node
 // lines that take mail (plain, Hub, Pvt, Hold) of that region in `index`
-// and finishes it. CannotRead when
-// the file can't be opened or the region is missing (with a message);
+// and finishes it. With a `member`, the nodelist is that member of the zip
+// archive at `path`, and is unpacked to its end. CannotRead when the file
+// can't be opened or read or the region is missing (with a message);
 // OutOfMemory when the heap ran out (what was stored before stays).
-ScanResult scan_nodelist(
-    std::string const& path, int32_t region, NameIndex& index, Console& console);
+ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::string const& member = {});
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(

@@ -8,21 +8,45 @@
 #include "run/newest_file.h"
 #include "run/usage.h"
 #include "system/filesystem.h"
+#include "textio/list_source.h"
 #include "version.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 enum class OptionResult { Taken, Rejected };
 
-// The directory part of the pattern as written, then the newest match.
-std::optional<std::string> resolve_pattern(std::string_view pattern)
+struct ResolvedList {
+    std::string path;
+    // The list inside when the path is a zip archive.
+    std::string member;
+};
+
+// The directory part of the pattern as written, then the newest match; with
+// --packed a zip archive may be the match, and its list is chosen.
+std::optional<ResolvedList> resolve_pattern(
+    std::string_view pattern, bool packed, Console& console, bool& failed)
 {
-    auto name = find_newest_file(pattern);
+    PackedLookup lookup;
+    auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
+    std::string directory = directory_prefix(pattern);
+    for (auto const& left_out : lookup.not_zip)
+        console.error_line("WARNING: " + directory + left_out
+            + " is not a zip archive and is left out (ARC, ARJ, LZH and RAR are not read)");
     if (!name)
         return std::nullopt;
-    return directory_prefix(pattern) + *name;
+    ResolvedList list { directory + *name, {} };
+    if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
+        auto member = choose_packed_member(list.path, *name, console);
+        if (!member) {
+            failed = true;
+            return std::nullopt;
+        }
+        list.member = *member;
+    }
+    return list;
 }
 
 // The long options may stand anywhere; each is one word, spelt out whole.
@@ -34,6 +58,8 @@ bool read_long_option(std::string_view argument, RunSettings& settings)
         settings.verify_crcs = true;
     else if (argument == "--header")
         settings.dated_header = true;
+    else if (argument == "--packed")
+        settings.packed = true;
     else
         return false;
     return true;
@@ -67,17 +93,21 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     }
     case 'I':
     case 'N': {
-        auto path = resolve_pattern(value);
-        if (!path) {
-            console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
-                                             : "ERROR: no Nodelist found matching " + value);
+        bool failed = false;
+        auto list = resolve_pattern(value, settings.packed, console, failed);
+        if (!list) {
+            if (!failed)
+                console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
+                                                 : "ERROR: no Nodelist found matching " + value);
             return OptionResult::Rejected;
         }
         if (letter == 'I') {
-            settings.input_path = *path;
+            settings.input_path = list->path;
+            settings.input_member = list->member;
             settings.input_given = true;
         } else {
-            settings.nodelist_path = *path;
+            settings.nodelist_path = list->path;
+            settings.nodelist_member = list->member;
             settings.use_nodelist = true;
         }
         return OptionResult::Taken;
@@ -133,7 +163,10 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     }
 
     RunSettings settings;
-    for (auto const& argument : arguments.subspan(1)) {
+    // It changes what -I and -N find, wherever it stands.
+    auto options = arguments.subspan(1);
+    settings.packed = std::ranges::find(options, "--packed") != options.end();
+    for (auto const& argument : options) {
         if (read_option(argument, settings, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
@@ -147,25 +180,28 @@ RunResult run(std::span<std::string const> arguments, Console& console)
         return RunResult::Failed;
     }
 
-    console.out_line("Input.....: " + settings.input_path);
+    console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     if (settings.use_nodelist) {
-        console.out_line("Nodelist..: " + settings.nodelist_path);
+        console.out_line(
+            "Nodelist..: " + list_name(settings.nodelist_path, settings.nodelist_member));
         console.out_line("Region....: " + std::to_string(settings.region));
         console.out_line("");
     }
     if (settings.verify_crcs) {
         // The settings go out ahead of what is said about the lists.
         console.flush();
-        if (check_crc_of(settings.input_path, console) != CrcCheckResult::Passed
+        if (check_crc_of(settings.input_path, console, settings.input_member)
+                != CrcCheckResult::Passed
             || (settings.use_nodelist
-                && check_crc_of(settings.nodelist_path, console) != CrcCheckResult::Passed))
+                && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
+                    != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
     std::string header_start;
     if (settings.dated_header) {
-        auto dated_start = dated_header_start(settings.input_path, console);
+        auto dated_start = dated_header_start(settings.input_path, console, settings.input_member);
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
@@ -173,7 +209,8 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     NameIndex index;
     if (settings.use_nodelist) {
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console)
+        if (scan_nodelist(
+                settings.nodelist_path, settings.region, index, console, settings.nodelist_member)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
