@@ -254,9 +254,10 @@ MemberChoice ZipReader::choose_list_member(
         return { {},
             in_archive + " unpacks to " + std::to_string(info.uncompressed_size)
                 + " bytes, more than the " + std::to_string(limits.largest_member) + " allowed" };
+    // The size is at most largest_member here: the sum can't overflow.
     if (info.uncompressed_size > limits.ratio_free_size
-        && info.uncompressed_size / std::max<uint64_t>(info.compressed_size, 1)
-            >= limits.largest_ratio)
+        && info.compressed_size
+            < (info.uncompressed_size + limits.largest_ratio - 1) / limits.largest_ratio)
         return { {},
             in_archive + " unpacks to more than " + std::to_string(limits.largest_ratio)
                 + " times its packed size" };
