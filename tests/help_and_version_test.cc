@@ -21,7 +21,7 @@ std::string usage_text()
     std::string const readme
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
-           "              [--check] [--verify] [--header]\n"
+           "              [--check] [--verify] [--header] [--packed]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -38,6 +38,8 @@ std::string usage_text()
            "              list would hold entries of kind E\n"
            "  --verify    check the CRC that the first line of each input list states\n"
            "  --header    begin the list with a dated first line that holds its CRC\n"
+           "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list\n"
+           "              inside; ARC, ARJ, LZH and RAR archives are not read\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

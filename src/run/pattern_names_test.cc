@@ -85,7 +85,9 @@ TEST(HasPackedExtensionTest, Cases)
         { "NODELIST.Z623", false },
         { "NODELIST.ZZ2", false },
         { "NODELIST.6Z2", false },
-        { "NODELIST.\xc4" "62", false },
+        { "NODELIST.\xc4"
+          "62",
+            false },
         { "NODELIST_Z62", false },
     };
     for (NameCase const& name_case : cases) {

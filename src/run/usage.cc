@@ -18,7 +18,7 @@ void write_help(Console& console)
 {
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
-        "              [--check] [--verify] [--header]",
+        "              [--check] [--verify] [--header] [--packed]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -35,6 +35,8 @@ void write_help(Console& console)
         "              list would hold entries of kind E",
         "  --verify    check the CRC that the first line of each input list states",
         "  --header    begin the list with a dated first line that holds its CRC",
+        "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list",
+        "              inside; ARC, ARJ, LZH and RAR archives are not read",
         "",
     };
     for (std::string_view line : lines)
