@@ -25,9 +25,10 @@ struct ResolvedList {
 };
 
 // The directory part of the pattern as written, then the newest match; with
-// --packed a zip archive may be the match, and its list is chosen.
+// --packed a zip archive may be the match, and its list is chosen. None after
+// `no_match` or the archive's own message.
 std::optional<ResolvedList> resolve_pattern(
-    std::string_view pattern, bool packed, Console& console, bool& failed)
+    std::string_view pattern, std::string const& no_match, bool packed, Console& console)
 {
     PackedLookup lookup;
     auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
@@ -35,15 +36,15 @@ std::optional<ResolvedList> resolve_pattern(
     for (auto const& left_out : lookup.not_zip)
         console.error_line("WARNING: " + directory + left_out
             + " is not a zip archive and is left out (ARC, ARJ, LZH and RAR are not read)");
-    if (!name)
+    if (!name) {
+        console.error_line(no_match);
         return std::nullopt;
+    }
     ResolvedList list { directory + *name, {} };
     if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
         auto member = choose_packed_member(list.path, *name, console);
-        if (!member) {
-            failed = true;
+        if (!member)
             return std::nullopt;
-        }
         list.member = *member;
     }
     return list;
@@ -93,14 +94,12 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     }
     case 'I':
     case 'N': {
-        bool failed = false;
-        auto list = resolve_pattern(value, settings.packed, console, failed);
-        if (!list) {
-            if (!failed)
-                console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
-                                                 : "ERROR: no Nodelist found matching " + value);
+        auto list = resolve_pattern(value,
+            letter == 'I' ? "ERROR: no Pointlist matching " + value
+                          : "ERROR: no Nodelist found matching " + value,
+            settings.packed, console);
+        if (!list)
             return OptionResult::Rejected;
-        }
         if (letter == 'I') {
             settings.input_path = list->path;
             settings.input_member = list->member;
