@@ -207,6 +207,25 @@ def main():
     print("| peak RSS with the region (limit 1.5 x %d bytes of name texts + "
           "16 MiB) | 84 MiB | ≤ %.1f MiB | %.1f MiB | %s |" % (
               text_bytes, limit / MIB, peak / MIB, verdict(0 < peak <= limit)))
+    # The region read from the zipped nodelist (--packed): its CPU against
+    # unpacking the archive with unzip -p plus the plain index, its memory
+    # against the plain row's limit plus 1 MiB.
+    packed = measured.get("index-packed", {}).get("cpu")
+    unzip = measured.get("unzip-nodelist", {}).get("cpu")
+    index = measured["index"]["cpu"]
+    if packed and unzip and index:
+        ratio = packed / (unzip + index)
+        print("| index from the zipped nodelist (--packed) CPU / CPU of `unzip -p` "
+              "plus the plain index |  | ≤ 1.2x | %.2fx | %s |" % (
+                  ratio, verdict(ratio <= 1.2)))
+    else:
+        print("| index from the zipped nodelist CPU | | ≤ 1.2x | n/a | "
+              "**NOT MEASURED** |")
+    peak = peak_of.get("index-packed", 0)
+    print("| peak RSS of the index from the zipped nodelist (plain limit + 1 "
+          "MiB; the plain index: %.1f MiB) |  | ≤ %.1f MiB | %.1f MiB | %s |" % (
+              peak_of.get("index", 0) / MIB, (limit + MIB) / MIB, peak / MIB,
+              verdict(0 < peak <= limit + MIB)))
     peak = peak_of.get("convert", 0)
     print("| peak RSS without a nodelist | 3.4 MiB | < 16 MiB | %.1f MiB | "
           "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))

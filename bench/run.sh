@@ -46,9 +46,9 @@ log() { printf '\n== %s\n' "$*"; }
 die() { printf 'bench/run.sh: %s\n' "$*" >&2; exit 1; }
 
 if [ -z "${VORLAN_BIN:-}" ]; then
-    scripts/ensure-packages cmake make g++ python3 coreutils time
+    scripts/ensure-packages cmake make g++ pkg-config libminizip-dev python3 coreutils time zip unzip
 else
-    scripts/ensure-packages python3 coreutils time
+    scripts/ensure-packages python3 coreutils time zip unzip
 fi
 
 if [ -n "${VORLAN_BIN:-}" ]; then
@@ -79,6 +79,11 @@ for scale in $SCALE_LARGE $SCALE_SMALL; do
         *) python3 bench/check_lists.py "$dir" ;;
     esac
     : > "$dir/empty.001"
+    # The nodelist as it is distributed, for --packed.
+    if [ ! "$dir/NODELIST.Z01" -nt "$dir/nodelist.001" ]; then
+        rm -f "$dir/NODELIST.Z01"
+        (cd "$dir" && zip -q -X -9 NODELIST.Z01 nodelist.001)
+    fi
 done
 
 # --- the commands, each written once; they run in a list directory ------------
@@ -93,6 +98,8 @@ CONVERT_REGION="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region.4d >region
 # The same runs with the report that a nightly script would ask for.
 CONVERT_REPORT="exec $V -I:points.001 -O:report.4d --report >report.log 2>&1"
 CONVERT_REGION_REPORT="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region-report.4d --report >region-report.log 2>&1"
+INDEX_PACKED="exec $V -I:empty.001 -N:NODELIST.Z01 -R:24 -O:index-packed.4d --packed >index-packed.log 2>&1"
+UNZIP_NODELIST="exec unzip -p NODELIST.Z01 >unzip-nodelist.txt"
 TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
 CAT_POINTS="exec cat points.001 >cat-points.txt"
 TR_NODELIST="tr -d '\\r' <nodelist.001 >tr-nodelist.txt"
@@ -120,20 +127,23 @@ python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     tr-both "$LARGE" "$TR_BOTH" \
     durable-cat-points "$LARGE" "$DURABLE_CAT_POINTS" \
     durable-tr-both "$LARGE" "$DURABLE_TR_BOTH" \
-    convert-region-small "$SMALL" "$CONVERT_REGION"
+    convert-region-small "$SMALL" "$CONVERT_REGION" \
+    index-packed "$LARGE" "$INDEX_PACKED" \
+    unzip-nodelist "$LARGE" "$UNZIP_NODELIST"
 uptime | tee -a "$RESULTS/load.txt"
 
 # Peak memory from one more run of each program command under /usr/bin/time:
 # a child of the timing script would count the script's own memory.
 log "peak memory"
 : > "$RESULTS/memory.tsv"
-for pair in "convert:$CONVERT" "convert-region:$CONVERT_REGION"; do
+for pair in "convert:$CONVERT" "convert-region:$CONVERT_REGION" "index:$INDEX" \
+    "index-packed:$INDEX_PACKED"; do
     name=${pair%%:*}
     (cd "$LARGE" && /usr/bin/time -f %M -o "$RESULTS/time-$name.txt" sh -c "${pair#*:}") || true
     printf '%s\t%s\n' "$name" "$(tail -n 1 "$RESULTS/time-$name.txt")" | tee -a "$RESULTS/memory.tsv"
 done
 cp "$LARGE"/convert.log "$LARGE"/index.log "$LARGE"/region.log "$LARGE"/report.log \
-    "$LARGE"/region-report.log "$RESULTS/"
+    "$LARGE"/region-report.log "$LARGE"/index-packed.log "$RESULTS/"
 
 log "results"
 python3 bench/report.py --bench-dir "$BENCH_DIR" --large "$SCALE_LARGE" \

@@ -84,13 +84,14 @@ if(VORLAN_DPKG)
   endif()
 endif()
 
-# The binary needs the C and C++ runtime only. dpkg-shlibdeps (package
-# dpkg-dev) works out the exact versions; without it the plain names stand.
+# The binary needs the C and C++ runtime and minizip. dpkg-shlibdeps
+# (package dpkg-dev) works out the exact versions; without it the plain
+# names stand.
 find_program(VORLAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORLAN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libminizip1")
 endif()
 
 set(CPACK_STRIP_FILES ON)

@@ -84,7 +84,7 @@ for target in "${targets[@]}"; do
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" | sed 's/^/   /' || true
     if [[ $status -ne 0 ]]; then
         echo "   FAILED with status $status; inputs kept in $artifacts" >&2
-        grep -E -A40 '^==[0-9]+==ERROR|runtime error|deadly signal|^conversion:|^line reader:|^number reader:|^nodelist scan:' "$log" | head -60 >&2 || true
+        grep -E -A40 '^==[0-9]+==ERROR|runtime error|deadly signal|^conversion:|^zip reader:|^line reader:|^number reader:|^nodelist scan:' "$log" | head -60 >&2 || true
         failed+=("$target")
     fi
 done

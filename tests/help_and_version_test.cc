@@ -22,7 +22,7 @@ std::string usage_text()
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
-           "              [--report] [--strict]\n"
+           "              [--report] [--strict] [--packed]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -52,6 +52,8 @@ std::string usage_text()
            "              line N: KIND: 'FIRST 30 CHARACTERS'\n"
            "  --strict    exit status 2 when the list holds entries of kind E or the\n"
            "              report names any entry (the list is written all the same)\n"
+           "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list\n"
+           "              inside; ARC, ARJ, LZH and RAR archives are not read\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -2,6 +2,7 @@
 #include "convert/convert.h"
 
 #include "textio/list_crc.h"
+#include "textio/list_source.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
 {
     std::string const& input_path = settings.input_path;
     std::string const& output_path = settings.output_path;
-    FileSource input(open_for_reading(input_path));
+    ListSource input(input_path, settings.input_member);
     if (!input.is_open()) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
         return ConvertResult::Failed;
@@ -109,12 +110,17 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (with_header)
         output.write_line(header_start + crc_digits(0));
     summary = convert_lines(reader, output, settings, index, console);
-    input.close();
     if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, console);
         return ConvertResult::Failed;
     }
+    if (Status rest = input.finish(input_buffer.span()); !rest.ok()) {
+        output.abandon();
+        console.error_line("ERROR: Cannot read file " + input_path + ": " + rest.reason());
+        return ConvertResult::Failed;
+    }
+    input.close();
     bool written = output.close().ok();
     if (written && with_header) {
         std::string line = header_start + crc_digits(crc_sink.value());

@@ -38,6 +38,10 @@ constexpr std::string_view point_keyword(ListForm form)
 struct RunSettings {
     std::string input_path;
     std::string nodelist_path;
+    // The list inside a zip archive named by input_path or nodelist_path;
+    // empty for a plain file.
+    std::string input_member;
+    std::string nodelist_member;
     std::string output_path { "Vorlan.Dat" };
     bool input_given { false };
     bool use_nodelist { false };
@@ -54,6 +58,7 @@ struct RunSettings {
     std::optional<int32_t> zone;
     bool report { false };
     bool strict { false };
+    bool packed { false };
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }

@@ -3,6 +3,7 @@
 
 #include "listfmt/entry.h"
 #include "listfmt/number_reader.h"
+#include "textio/list_source.h"
 
 namespace {
 
@@ -134,9 +135,9 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
 }
 
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone)
+    Console& console, std::optional<int32_t> zone, std::string const& member)
 {
-    FileSource file(open_for_reading(path));
+    ListSource file(path, member);
     if (!file.is_open()) {
         console.error_line("ERROR: Cannot open file " + path + " for input.");
         return ScanResult::CannotRead;
@@ -149,5 +150,12 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
 
-    return scan_nodelist_lines(reader, path, region, index, console, zone);
+    ScanResult result = scan_nodelist_lines(reader, path, region, index, console, zone);
+    if (result != ScanResult::Read)
+        return result;
+    if (Status rest = file.finish(buffer.span()); !rest.ok()) {
+        console.error_line("ERROR: Cannot read file " + path + ": " + rest.reason());
+        return ScanResult::CannotRead;
+    }
+    return result;
 }

@@ -18,11 +18,13 @@ enum class ScanResult { Read, CannotRead, OutOfMemory };
 // and finishes it; the index also learns the zone of the region. With a
 // `zone`, the region is the one with that number after the line "Zone,zone"
 // and before the next Zone line, which also ends the region; without, the
-// first Region line with the number. CannotRead when
-// the file can't be opened or the region is missing (with a message);
-// OutOfMemory when the heap ran out (what was stored before stays).
+// first Region line with the number. With a `member`, the nodelist is that
+// member of the zip archive at `path`, and is unpacked to its end.
+// CannotRead when the file can't be opened or read or the region is missing
+// (with a message); OutOfMemory when the heap ran out (what was stored
+// before stays).
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone = std::nullopt);
+    Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {});
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,

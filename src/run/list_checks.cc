@@ -4,12 +4,13 @@
 #include "run/list_header.h"
 #include "system/file.h"
 #include "textio/list_crc.h"
+#include "textio/list_source.h"
 
 #include <array>
 
-CrcCheckResult check_crc_of(std::string const& path, Console& console)
+CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
 {
-    ListCrcCheck check = check_list_crc(path);
+    ListCrcCheck check = check_list_crc(path, member);
     if (check.status.operation() == Operation::Open)
         return CrcCheckResult::Passed;
     if (!check.status.ok()) {
@@ -29,7 +30,8 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console)
     return CrcCheckResult::Passed;
 }
 
-std::optional<std::string> dated_header_start(std::string const& input_path, Console& console)
+std::optional<std::string> dated_header_start(
+    std::string const& input_path, Console& console, std::string const& member)
 {
     File file = open_for_reading(input_path);
     std::optional<int64_t> written = file.is_open() ? last_write_seconds(file) : std::nullopt;
@@ -40,7 +42,13 @@ std::optional<std::string> dated_header_start(std::string const& input_path, Con
     }
     // The first line is all that is read here.
     std::array<char, 1024> bytes;
-    ReadCount read = file.read(bytes);
+    ReadCount read;
+    if (member.empty()) {
+        read = file.read(bytes);
+    } else {
+        ListSource packed(input_path, member);
+        read = packed.read_block(bytes);
+    }
     ListCrc first_line;
     first_line.add({ bytes.data(), read.count });
 
@@ -54,4 +62,22 @@ std::optional<std::string> dated_header_start(std::string const& input_path, Con
     if (!day)
         day = day_of_date(stamp->year, stamp->month, stamp->day);
     return header_line_start(*day);
+}
+
+std::optional<std::string> choose_packed_member(
+    std::string const& path, std::string_view name, Console& console)
+{
+    ZipReader archive;
+    if (Status opened = archive.open_file(path); !opened.ok()) {
+        console.error_line(opened.operation() == Operation::Read
+                ? "ERROR: Cannot read file " + path + ": " + opened.reason()
+                : "ERROR: Cannot open file " + path + " for input.");
+        return std::nullopt;
+    }
+    MemberChoice choice = archive.choose_list_member(path, name, ZipLimits {});
+    if (!choice.problem.empty()) {
+        console.error_line("ERROR: " + choice.problem);
+        return std::nullopt;
+    }
+    return choice.member;
 }

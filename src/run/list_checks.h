@@ -13,9 +13,18 @@ enum class CrcCheckResult { Passed, Failed };
 // when they differ or the file can't be read; a file that states no CRC
 // passes after a warning, one that doesn't open passes silently (its reader
 // reports that).
-CrcCheckResult check_crc_of(std::string const& path, Console& console);
+// With a `member`, the list is that member of the zip archive at `path`.
+CrcCheckResult check_crc_of(
+    std::string const& path, Console& console, std::string const& member = {});
 
 // The first line of the 4d list up to its CRC, dated from the first line of
 // the pointlist at `input_path` or from its stamp. None, after the message,
 // when the file can't be opened.
-std::optional<std::string> dated_header_start(std::string const& input_path, Console& console);
+// A packed list is dated by the archive's stamp.
+std::optional<std::string> dated_header_start(
+    std::string const& input_path, Console& console, std::string const& member = {});
+
+// The list inside the zip archive at `path`, whose name without directory is
+// `name`; none, after the message, when no member can be taken.
+std::optional<std::string> choose_packed_member(
+    std::string const& path, std::string_view name, Console& console);

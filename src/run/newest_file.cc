@@ -2,10 +2,13 @@
 #include "run/newest_file.h"
 
 #include "system/conventions.h"
+#include "system/file.h"
 #include "system/filesystem.h"
 #include "system/local_time.h"
+#include "textio/zip_reader.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -39,6 +42,15 @@ bool has_numeric_extension(std::string_view name)
     while (position > 0 && name[position] >= '0' && name[position] <= '9')
         --position;
     return name[position] == '.';
+}
+
+bool has_packed_extension(std::string_view name)
+{
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return lower(c) >= 'a' && lower(c) <= 'z'; };
+    size_t size = name.size();
+    return size >= 5 && name[size - 4] == '.' && letter(name[size - 3]) && digit(name[size - 2])
+        && digit(name[size - 1]);
 }
 
 bool matches_wildcard(std::string_view pattern, std::string_view name)
@@ -88,13 +100,14 @@ FileStamp stamp_of(int64_t last_write_seconds)
     };
 }
 
-std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entries)
+std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entries, bool with_packed)
 {
     std::optional<std::string> newest;
     uint32_t best_day = 0;
     uint32_t best_time = 0;
     for (auto const& entry : entries) {
-        if (!has_numeric_extension(entry.name))
+        if (!has_numeric_extension(entry.name)
+            && !(with_packed && has_packed_extension(entry.name)))
             continue;
         uint32_t day = day_key(entry.stamp);
         uint32_t time = time_key(entry.stamp);
@@ -107,7 +120,22 @@ std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entrie
     return newest;
 }
 
-std::optional<std::string> find_newest_file(std::string_view pattern)
+namespace {
+
+// A file that can't be opened stays in: reading it then tells why it fails.
+bool starts_like_zip_file(std::string const& path)
+{
+    File file = open_for_reading(path);
+    if (!file.is_open())
+        return true;
+    std::array<char, 4> start {};
+    ReadCount read = file.read(start);
+    return starts_like_zip({ start.data(), read.count });
+}
+
+}
+
+std::optional<std::string> find_newest_file(std::string_view pattern, PackedLookup* packed)
 {
     std::string directory = directory_prefix(pattern);
     std::string_view name_pattern = pattern.substr(directory.size());
@@ -120,10 +148,16 @@ std::optional<std::string> find_newest_file(std::string_view pattern)
         return std::nullopt;
     std::vector<DirectoryEntry> entries;
     for (auto& file : files)
-        entries.push_back({ std::move(file.name), stamp_of(file.last_write_seconds) });
+        if (packed && has_packed_extension(file.name) && !has_numeric_extension(file.name)
+            && !starts_like_zip_file(directory + file.name))
+            packed->not_zip.push_back(std::move(file.name));
+        else
+            entries.push_back({ std::move(file.name), stamp_of(file.last_write_seconds) });
     std::sort(entries.begin(), entries.end(),
         [](DirectoryEntry const& left, DirectoryEntry const& right) {
             return left.name < right.name;
         });
-    return pick_newest(entries);
+    if (packed)
+        std::sort(packed->not_zip.begin(), packed->not_zip.end());
+    return pick_newest(entries, packed != nullptr);
 }

@@ -16,6 +16,10 @@ std::string directory_prefix(std::string_view path);
 // first position never counts as part of the extension).
 bool has_numeric_extension(std::string_view name);
 
+// A name ending in a dot, a letter and two digits: the name of a packed list
+// (NODELIST.Z62).
+bool has_packed_extension(std::string_view name);
+
 // '*' matches any run of characters, '?' exactly one; letters match without
 // regard to ASCII case.
 bool matches_wildcard(std::string_view pattern, std::string_view name);
@@ -39,9 +43,19 @@ struct DirectoryEntry {
 };
 
 // Of entries in the order the search delivers them, the newest with a
-// numeric extension; of equal stamps the later one wins.
-std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entries);
+// numeric extension, or with `with_packed` also with a packed one; of equal
+// stamps the later one wins.
+std::optional<std::string> pick_newest(
+    std::vector<DirectoryEntry> const& entries, bool with_packed = false);
+
+// What a lookup that takes packed lists found beside the lists: the names of
+// the files with a packed extension that are not zip archives, left out.
+struct PackedLookup {
+    std::vector<std::string> not_zip;
+};
 
 // The name (without directory) of the newest plain file that matches the
-// pattern and has a numeric extension; none when there is no such file.
-std::optional<std::string> find_newest_file(std::string_view pattern);
+// pattern and has a numeric extension, or, given `packed`, a packed extension
+// and the start of a zip archive; none when there is no such file.
+std::optional<std::string> find_newest_file(
+    std::string_view pattern, PackedLookup* packed = nullptr);

@@ -204,6 +204,26 @@ TEST_F(FindNewestFileTest, NewestNumericMatchWins)
     EXPECT_EQ(find_newest_file(pattern("POINTS.3")), "POINTS.3");
 }
 
+// Packed lists count only when asked for, and only zip archives among them;
+// the others are named as left out.
+TEST_F(FindNewestFileTest, PackedListsWhenAskedFor)
+{
+    make_file("NODELIST.361", at(2024, 12, 20));
+    write_file(m_directory / "NODELIST.Z62", std::string("PK\x03\x04 the rest", 13));
+    fs::last_write_time(m_directory / "NODELIST.Z62", file_clock::from_sys(at(2024, 12, 27)));
+    make_file("NODELIST.A63", at(2025, 1, 3));
+    make_file("NODELIST.R63", at(2025, 1, 3));
+    EXPECT_EQ(find_newest_file(pattern("NODELIST.*")), "NODELIST.361");
+
+    PackedLookup lookup;
+    EXPECT_EQ(find_newest_file(pattern("NODELIST.*"), &lookup), "NODELIST.Z62");
+    EXPECT_EQ(lookup.not_zip, (std::vector<std::string> { "NODELIST.A63", "NODELIST.R63" }));
+
+    make_file("NODELIST.003", at(2025, 1, 3));
+    PackedLookup again;
+    EXPECT_EQ(find_newest_file(pattern("NODELIST.*"), &again), "NODELIST.003");
+}
+
 TEST_F(FindNewestFileTest, LettersMatchWithoutRegardToCase)
 {
     make_file("nodelist.123", at(2024, 1, 5));

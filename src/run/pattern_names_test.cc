@@ -68,6 +68,34 @@ TEST(HasNumericExtensionTest, Cases)
     }
 }
 
+TEST(HasPackedExtensionTest, Cases)
+{
+    struct NameCase {
+        std::string name;
+        bool packed;
+    };
+    NameCase const cases[] = {
+        { "NODELIST.Z62", true },
+        { "r24pnt.z05", true },
+        { "NODELIST.A62", true },
+        { "X.Z99", true },
+        { ".Z62", false },
+        { "NODELIST.362", false },
+        { "NODELIST.Z6", false },
+        { "NODELIST.Z623", false },
+        { "NODELIST.ZZ2", false },
+        { "NODELIST.6Z2", false },
+        { "NODELIST.\xc4"
+          "62",
+            false },
+        { "NODELIST_Z62", false },
+    };
+    for (NameCase const& name_case : cases) {
+        SCOPED_TRACE(name_case.name);
+        EXPECT_EQ(has_packed_extension(name_case.name), name_case.packed);
+    }
+}
+
 TEST(MatchesWildcardTest, Cases)
 {
     struct WildcardCase {

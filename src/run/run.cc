@@ -8,6 +8,7 @@
 #include "run/newest_file.h"
 #include "run/usage.h"
 #include "system/filesystem.h"
+#include "textio/list_source.h"
 #include "version.h"
 
 #include <algorithm>
@@ -17,13 +18,36 @@ namespace {
 
 enum class OptionResult { Taken, Rejected };
 
-// The directory part of the pattern as written, then the newest match.
-std::optional<std::string> resolve_pattern(std::string_view pattern)
+struct ResolvedList {
+    std::string path;
+    // The list inside when the path is a zip archive.
+    std::string member;
+};
+
+// The directory part of the pattern as written, then the newest match; with
+// --packed a zip archive may be the match, and its list is chosen. None after
+// `no_match` or the archive's own message.
+std::optional<ResolvedList> resolve_pattern(
+    std::string_view pattern, std::string const& no_match, bool packed, Console& console)
 {
-    auto name = find_newest_file(pattern);
-    if (!name)
+    PackedLookup lookup;
+    auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
+    std::string directory = directory_prefix(pattern);
+    for (auto const& left_out : lookup.not_zip)
+        console.error_line("WARNING: " + directory + left_out
+            + " is not a zip archive and is left out (ARC, ARJ, LZH and RAR are not read)");
+    if (!name) {
+        console.error_line(no_match);
         return std::nullopt;
-    return directory_prefix(pattern) + *name;
+    }
+    ResolvedList list { directory + *name, {} };
+    if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
+        auto member = choose_packed_member(list.path, *name, console);
+        if (!member)
+            return std::nullopt;
+        list.member = *member;
+    }
+    return list;
 }
 
 std::optional<ListForm> form_named(std::string_view name)
@@ -74,6 +98,8 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         settings.verify_crcs = true;
     } else if (argument == "--header") {
         settings.dated_header = true;
+    } else if (argument == "--packed") {
+        settings.packed = true;
     } else if (argument == "--report") {
         settings.report = true;
     } else if (argument == "--strict") {
@@ -125,17 +151,19 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     }
     case 'I':
     case 'N': {
-        auto path = resolve_pattern(value);
-        if (!path) {
-            console.error_line(letter == 'I' ? "ERROR: no Pointlist matching " + value
-                                             : "ERROR: no Nodelist found matching " + value);
+        auto list = resolve_pattern(value,
+            letter == 'I' ? "ERROR: no Pointlist matching " + value
+                          : "ERROR: no Nodelist found matching " + value,
+            settings.packed, console);
+        if (!list)
             return OptionResult::Rejected;
-        }
         if (letter == 'I') {
-            settings.input_path = *path;
+            settings.input_path = list->path;
+            settings.input_member = list->member;
             settings.input_given = true;
         } else {
-            settings.nodelist_path = *path;
+            settings.nodelist_path = list->path;
+            settings.nodelist_member = list->member;
             settings.use_nodelist = true;
         }
         return OptionResult::Taken;
@@ -191,7 +219,10 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     }
 
     RunSettings settings;
-    for (auto const& argument : arguments.subspan(1)) {
+    // It changes what -I and -N find, wherever it stands.
+    auto options = arguments.subspan(1);
+    settings.packed = std::ranges::find(options, "--packed") != options.end();
+    for (auto const& argument : options) {
         if (read_option(argument, settings, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
@@ -211,7 +242,7 @@ RunResult run(std::span<std::string const> arguments, Console& console)
         return RunResult::Failed;
     }
 
-    console.out_line("Input.....: " + settings.input_path);
+    console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     if (settings.form != ListForm::Point)
@@ -219,21 +250,24 @@ RunResult run(std::span<std::string const> arguments, Console& console)
             + (settings.zone ? std::to_string(*settings.zone)
                              : std::string("of the region in the nodelist")));
     if (settings.use_nodelist) {
-        console.out_line("Nodelist..: " + settings.nodelist_path);
+        console.out_line(
+            "Nodelist..: " + list_name(settings.nodelist_path, settings.nodelist_member));
         console.out_line("Region....: " + std::to_string(settings.region));
         console.out_line("");
     }
     if (settings.verify_crcs) {
         // The settings go out ahead of what is said about the lists.
         console.flush();
-        if (check_crc_of(settings.input_path, console) != CrcCheckResult::Passed
+        if (check_crc_of(settings.input_path, console, settings.input_member)
+                != CrcCheckResult::Passed
             || (settings.use_nodelist
-                && check_crc_of(settings.nodelist_path, console) != CrcCheckResult::Passed))
+                && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
+                    != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
     std::string header_start;
     if (settings.dated_header) {
-        auto dated_start = dated_header_start(settings.input_path, console);
+        auto dated_start = dated_header_start(settings.input_path, console, settings.input_member);
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
@@ -241,7 +275,8 @@ RunResult run(std::span<std::string const> arguments, Console& console)
     NameIndex index;
     if (settings.use_nodelist) {
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone)
+        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
+                settings.nodelist_member)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;

@@ -19,7 +19,7 @@ void write_help(Console& console)
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
         "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]",
-        "              [--report] [--strict]",
+        "              [--report] [--strict] [--packed]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -49,6 +49,8 @@ void write_help(Console& console)
         "              line N: KIND: 'FIRST 30 CHARACTERS'",
         "  --strict    exit status 2 when the list holds entries of kind E or the",
         "              report names any entry (the list is written all the same)",
+        "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list",
+        "              inside; ARC, ARJ, LZH and RAR archives are not read",
         "",
     };
     for (std::string_view line : lines)

@@ -49,6 +49,9 @@ public:
 
     // Fills `into` from the current position, up to the end of the file.
     ReadCount read(std::span<char> into);
+    // Fills `into` from `offset` on, up to the end of the file; the position
+    // for read() is not kept.
+    ReadCount read_at(std::span<char> into, uint64_t offset);
     // Writes all of `data` at the current position.
     Status write(std::span<char const> data);
     // Writes `data` at `offset`; the position for write() stays where it was.
@@ -67,6 +70,9 @@ private:
 
 // Opens a list file for reading; a closed File when it can't be opened.
 File open_for_reading(std::string const& path);
+
+// The size of an open file in bytes; none when the system can't tell it.
+std::optional<uint64_t> size_of(File const& file);
 
 // The last write of an open file, in whole seconds since 1970-01-01
 // 00:00:00 UTC; none when the system can't tell it.

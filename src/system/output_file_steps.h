@@ -54,9 +54,6 @@ void remove_file(File const& folder, std::string const& name);
 
 // The steps of writing a finished list into an existing file.
 
-// The size of an open file; none when the system can't tell it.
-std::optional<uint64_t> size_of(File const& file);
-
 // Waits until no other run copies into the same file, and keeps it so until
 // `file` is closed.
 Status lock_for_copy(File const& file);

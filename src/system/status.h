@@ -40,6 +40,15 @@ public:
         return status;
     }
 
+    // A failure the system did not report, told by `reason`, a text that
+    // lives as long as the program (a literal).
+    static constexpr Status failure_because(Operation operation, char const* reason)
+    {
+        Status status = failure(operation, 0);
+        status.m_fixed_reason = reason;
+        return status;
+    }
+
     // A failure of `operation` with the calling thread's last system error
     // (errno, or GetLastError on Windows).
     static Status last_error(Operation operation);
@@ -52,14 +61,17 @@ public:
     // refused request).
     constexpr int code() const { return m_code; }
 
-    // The system's reason, as "reason" alone; empty on success and for a
-    // failure without a system error.
+    // The reason, as "reason" alone: the system's, or the one the failure
+    // was made with; empty on success and for a failure without either.
     std::string reason() const
     {
+        if (m_fixed_reason)
+            return m_fixed_reason;
         return ok() || m_code == 0 ? std::string() : system_reason(m_code);
     }
 
 private:
     Operation m_operation { Operation::None };
     int m_code { 0 };
+    char const* m_fixed_reason { nullptr };
 };

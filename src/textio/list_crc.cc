@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textio/list_crc.h"
 
+#include "textio/list_source.h"
+
 #include <array>
 #include <cstring>
 
@@ -152,9 +154,9 @@ ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer)
     return check;
 }
 
-ListCrcCheck check_list_crc(std::string const& path)
+ListCrcCheck check_list_crc(std::string const& path, std::string const& member)
 {
-    FileSource file(open_for_reading(path));
+    ListSource file(path, member);
     if (!file.is_open()) {
         ListCrcCheck check;
         check.status = Status::failure(Operation::Open, 0);
@@ -162,5 +164,9 @@ ListCrcCheck check_list_crc(std::string const& path)
     }
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     std::array<char, 4096> small_buffer;
-    return check_list_crc(file, buffer.allocated() ? buffer.span() : std::span<char>(small_buffer));
+    std::span<char> block = buffer.allocated() ? buffer.span() : std::span<char>(small_buffer);
+    ListCrcCheck check = check_list_crc(file, block);
+    if (check.status.ok())
+        check.status = file.finish(block);
+    return check;
 }

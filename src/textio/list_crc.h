@@ -55,5 +55,6 @@ struct ListCrcCheck {
 // Reads `source` to its end through `buffer` and tells both CRCs.
 ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer);
 
-// The same for the file at `path`.
-ListCrcCheck check_list_crc(std::string const& path);
+// The same for the file at `path`, or for its member `member` when it is a
+// zip archive.
+ListCrcCheck check_list_crc(std::string const& path, std::string const& member = {});

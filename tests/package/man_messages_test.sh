@@ -132,6 +132,23 @@ run 2 -I:faulty.001 -N:nodelist.001 -O:out.4d --check
 run 0 --verify -I:points.001 -N:nodelist.001 -O:out.4d
 run 1 -I:badcrc.001 --verify -O:out.4d
 run 0 -I:badday.001 -O:out.4d --header
+# Packed lists (the zip tool is one the test script installs): a sound one,
+# one of another packer, two members without the list, one cut short, and
+# one whose stored list has a flipped byte.
+if command -v zip >/dev/null 2>&1; then
+    mkdir packed && cp nodelist.001 packed/NODELIST.001 && cp nodelist.001 packed/A.TXT
+    (cd packed && zip -q -X ../NODELIST.Z01 NODELIST.001 && zip -q -X -0 ../BROKEN.Z01 NODELIST.001 \
+        && zip -q -X ../TWO.Z01 A.TXT NODELIST.001)
+    run 0 -I:points.001 -N:NODELIST.Z01 -O:out.4d --packed
+    printf 'Rar!\032\007\000' >OTHER.Z01
+    run 1 -I:points.001 '-N:OTHER.Z*' -O:out.4d --packed
+    run 1 -I:points.001 -N:TWO.Z01 -O:out.4d --packed
+    head -c 100 NODELIST.Z01 >CUT.Z01
+    run 1 -I:points.001 -N:CUT.Z01 -O:out.4d --packed
+    # The stored list starts behind the 30-byte header and its 12-byte name.
+    printf 'x' | dd of=BROKEN.Z01 bs=1 seek=60 conv=notrunc 2>/dev/null
+    run 1 -I:points.001 -N:BROKEN.Z01 -O:out.4d --packed
+fi
 
 # --- the check ------------------------------------------------------------------
 perl -e '

@@ -54,6 +54,25 @@ ReadCount File::read(std::span<char> into)
     return read;
 }
 
+ReadCount File::read_at(std::span<char> into, uint64_t offset)
+{
+    ReadCount read;
+    while (read.count < into.size()) {
+        ssize_t count = pread(descriptor_of(*this), into.data() + read.count,
+            into.size() - read.count, static_cast<off_t>(offset + read.count));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            read.status = Status::last_error(Operation::Read);
+            break;
+        }
+        if (count == 0)
+            break;
+        read.count += static_cast<size_t>(count);
+    }
+    return read;
+}
+
 Status File::write(std::span<char const> data)
 {
     return write_all(data, [this](std::span<char const> left, uint64_t) {
@@ -93,6 +112,14 @@ File open_for_reading(std::string const& path)
 {
     int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return descriptor == -1 ? File() : File(descriptor);
+}
+
+std::optional<uint64_t> size_of(File const& file)
+{
+    struct stat status { };
+    if (fstat(descriptor_of(file), &status) != 0 || status.st_size < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(status.st_size);
 }
 
 std::optional<int64_t> last_write_seconds(File const& file)

@@ -114,14 +114,6 @@ void remove_file(File const& folder, std::string const& name)
         unlinkat(descriptor_of(folder), name.c_str(), 0);
 }
 
-std::optional<uint64_t> size_of(File const& file)
-{
-    struct stat status { };
-    if (fstat(static_cast<int>(file.native()), &status) != 0)
-        return std::nullopt;
-    return static_cast<uint64_t>(status.st_size);
-}
-
 Status lock_for_copy(File const& file)
 {
     while (flock(static_cast<int>(file.native()), LOCK_EX) != 0) {

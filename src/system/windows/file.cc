@@ -31,6 +31,32 @@ ReadCount File::read(std::span<char> into)
     return read;
 }
 
+// A positioned read moves the file pointer too; read_at's callers only read
+// by position.
+ReadCount File::read_at(std::span<char> into, uint64_t offset)
+{
+    ReadCount read;
+    while (read.count < into.size()) {
+        size_t left = into.size() - read.count;
+        DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        uint64_t at = offset + read.count;
+        OVERLAPPED position {};
+        position.Offset = static_cast<DWORD>(at);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD count = 0;
+        if (!ReadFile(handle_of(*this), into.data() + read.count, chunk, &count, &position)) {
+            DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF)
+                read.status = Status::failure(Operation::Read, static_cast<int>(error));
+            break;
+        }
+        if (count == 0)
+            break;
+        read.count += count;
+    }
+    return read;
+}
+
 Status File::write(std::span<char const> data)
 {
     while (!data.empty()) {
@@ -100,6 +126,14 @@ File open_for_reading(std::string const& path)
     if (handle == INVALID_HANDLE_VALUE)
         return {};
     return File(reinterpret_cast<File::Native>(handle));
+}
+
+std::optional<uint64_t> size_of(File const& file)
+{
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(handle_of(file), &size) || size.QuadPart < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
 }
 
 std::optional<int64_t> last_write_seconds(File const& file)

@@ -116,14 +116,6 @@ bool end_at(HANDLE handle, uint64_t size)
 
 }
 
-std::optional<uint64_t> size_of(File const& file)
-{
-    LARGE_INTEGER size {};
-    if (!GetFileSizeEx(handle_of(file), &size))
-        return std::nullopt;
-    return static_cast<uint64_t>(size.QuadPart);
-}
-
 // A lock on Windows keeps every other handle from the bytes it covers: one
 // byte far beyond any list is locked, which only other runs ask for.
 Status lock_for_copy(File const& file)
