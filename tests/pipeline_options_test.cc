@@ -361,6 +361,49 @@ TEST(VerifyOption, CrcOfTheInputLists)
         assert_case(row);
 }
 
+// A first line in the header's form whose CRC field is no number from 0 to
+// 65535 stops the run before the output is opened; a header line longer
+// than any read is read whole.
+TEST(VerifyOption, CrcFieldThatIsNoNumber)
+{
+    std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    std::string const stopped_console = banner + "Input.....: points.001\nOutput....: out.4d\n";
+    std::vector<Case> cases;
+    for (char const* field : { "6553X", "ABCDE", "65536", "99999", "-1234", "" }) {
+        cases.push_back({ .name = field,
+            .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+            .files = { { "points.001",
+                ";A Points for Friday -- Day number 001 : " + std::string(field) + "\r\n"
+                    + body } },
+            .out = stopped_console,
+            .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '"
+                + std::string(field) + "'\n",
+            .status = 1 });
+    }
+    std::string const long_first_line = ";A Points " + std::string(6000, '-') + " Day number 001";
+    cases.push_back({ .name = "a long first line that states its CRC",
+        .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+        .files = { { "points.001", with_crc(long_first_line, body) } },
+        .out = plain_run_console(),
+        .error = "WARNING: line 1 of points.001 cut after 1024 characters\n" + zone_warning,
+        .output_file = converted });
+    cases.push_back({ .name = "a long first line with a malformed CRC",
+        .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+        .files = { { "points.001", long_first_line + " : 6553X\r\n" + body } },
+        .out = stopped_console,
+        .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '6553X'\n",
+        .status = 1 });
+    cases.push_back({ .name = "a check run ends the same",
+        .arguments = { "-I:points.001", "--check", "--verify" },
+        .files = { { "points.001", ";A Points -- Day number 001 : 12X45\r\n" + body } },
+        .out = check_echo,
+        .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '12X45'\n",
+        .status = 1,
+        .output_name = "Vorlan.Dat" });
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
 // The real nodelists pass, read through a link in the run's directory.
 TEST(VerifyOption, RealNodelistsPass)
 {
