@@ -7,6 +7,7 @@
 #include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/usage.h"
+#include "system/console_stream.h"
 #include "system/filesystem.h"
 #include "version.h"
 
@@ -101,24 +102,40 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     return OptionResult::Rejected;
 }
 
+// The -O value the run will take, looked up ahead of the banner: a list
+// that goes to standard output must not have the console text mixed in.
+std::string output_argument(std::span<std::string const> arguments)
+{
+    std::string output = RunSettings().output_path;
+    for (auto const& argument : arguments.subspan(1)) {
+        if (argument.size() >= 3 && (argument[1] == 'O' || argument[1] == 'o'))
+            output = argument.substr(3);
+    }
+    return output;
 }
 
-RunResult run(std::span<std::string const> arguments, Console& console)
+}
+
+RunResult run(std::span<std::string const> arguments, Console& standard_console)
 {
     InfoRequest request = info_request(arguments);
     if (request != InfoRequest::None) {
         if (request == InfoRequest::Help)
-            write_help(console);
+            write_help(standard_console);
         else
-            write_version(console);
+            write_version(standard_console);
         // All these runs do is write the text: one that is lost is a failure.
-        if (!console.flush_checked().ok()) {
-            console.error_line("ERROR: Cannot write standard output.");
+        if (!standard_console.flush_checked().ok()) {
+            standard_console.error_line("ERROR: Cannot write standard output.");
             return RunResult::Failed;
         }
         return RunResult::Finished;
     }
 
+    ErrorStreamConsole error_stream_console(standard_console);
+    Console& console = arguments.size() > 1 && is_standard_output(output_argument(arguments))
+        ? static_cast<Console&>(error_stream_console)
+        : standard_console;
     console.out_line(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist");
     console.out_line("------------   " + std::string(banner_credit));
     console.out_line("");

@@ -1,9 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "system/console_stream.h"
 
+#include "system/windows/path.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+namespace {
+
+bool names_console_output(std::string const& path)
+{
+    for (char const* name : { "CON", "CON:", "CONOUT$", "\\\\.\\CON", "\\\\.\\CONOUT$" }) {
+        if (lstrcmpiA(path.c_str(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+}
 
 void open_missing_standard_streams()
 {
@@ -34,4 +50,23 @@ void write_to_error_stream(char const* text, size_t size)
         text += written;
         size -= static_cast<size_t>(written);
     }
+}
+
+bool is_standard_output(std::string const& path)
+{
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+    if (handle == INVALID_HANDLE_VALUE || path.empty())
+        return false;
+    DWORD mode = 0;
+    if (GetFileType(handle) == FILE_TYPE_CHAR)
+        return GetConsoleMode(handle, &mode) && names_console_output(path);
+    BY_HANDLE_FILE_INFORMATION standard_output {};
+    if (GetFileType(handle) != FILE_TYPE_DISK
+        || !GetFileInformationByHandle(handle, &standard_output))
+        return false;
+    std::wstring long_path = long_path_form(path);
+    auto named = long_path.empty() ? std::nullopt : file_information(long_path);
+    return named && named->dwVolumeSerialNumber == standard_output.dwVolumeSerialNumber
+        && named->nFileIndexHigh == standard_output.nFileIndexHigh
+        && named->nFileIndexLow == standard_output.nFileIndexLow;
 }
