@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
+#include "system/filesystem.h"
 #include "textio/list_crc.h"
 
 namespace {
@@ -79,6 +80,9 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         else if (output_file.route() == OutputRoute::InPlace)
             console.error_line("WARNING: no temporary file can be made beside " + output_path
                 + ", so it is written in place");
+    } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
+        console.error_line("Cannot open file " + output_path + " for output.");
+        return ConvertResult::Failed;
     }
 
     auto input_buffer = allocate_buffer(read_buffer_size);
