@@ -345,3 +345,35 @@ TEST(EndToEnd, ListOnStandardOutputComesOutAlone)
         EXPECT_EQ(result.error, zone_warning);
     }
 }
+
+// A list whose line ends are CR alone reads as one long line, as ever, but
+// no longer without a word: a converted list that lost its points, or a
+// region not found, comes with a warning that says why.
+TEST(EndToEnd, LineEndsOfCrAloneAreWarnedOf)
+{
+    auto cr_alone = [](std::string text) {
+        std::erase(text, '\n');
+        return text;
+    };
+    std::string const warning_for = "holds a CR without LF: a CR alone does not end a line\n";
+    Case const cases[] = {
+        { .name = "pointlist",
+            .files = { { "points.001", cr_alone(worked_example_input) } },
+            .out = plain_run_console(),
+            .error = "WARNING: line 1 of points.001 " + warning_for,
+            .output_file = crlf(generated_by + end_line) },
+        { .name = "nodelist",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            .files = { { "points.001", worked_example_input },
+                { "nodelist.001", cr_alone(worked_example_nodelist) } },
+            .out = banner
+                + "Input.....: points.001\nOutput....: out.4d\nNodelist..: nodelist.001\n"
+                  "Region....: 24\n\nProcessing nodelist to get the nodes' names...\n",
+            .error = "WARNING: line 1 of nodelist.001 " + warning_for
+                + "ERROR: selected region 24 not found in nodelist.001\n"
+                  "ERROR: not enough memory for nodelist processing\n",
+            .status = 1 },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}

@@ -108,6 +108,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : target;
 
     LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
+    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
     ListWriter output(sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
