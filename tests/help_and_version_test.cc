@@ -21,7 +21,7 @@ std::string usage_text()
     std::string const readme
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
-           "              [--check] [--verify] [--header]\n"
+           "              [--check] [--verify] [--header] [--max-shrink=PCT]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -38,6 +38,9 @@ std::string usage_text()
            "              list would hold entries of kind E\n"
            "  --verify    check the CRC that the first line of each input list states\n"
            "  --header    begin the list with a dated first line that holds its CRC\n"
+           "  --max-shrink=PCT\n"
+           "              keep the old list, and end with status 1, when the new one\n"
+           "              would hold more than PCT percent (0 to 100) fewer points\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

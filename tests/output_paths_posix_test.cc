@@ -179,11 +179,14 @@ TEST_F(OutputPaths, StandardOutputAsTheOutputIsWrittenStraight)
     close(descriptor);
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.error, zone_warning);
+    // The console text goes to standard error, so the list stands alone.
+    std::string const console_text = plain_run_console("points.001", "/dev/stdout");
+    EXPECT_EQ(result.error,
+        console_text.substr(0, console_text.size() - 10) + zone_warning + "Finished.\n");
     struct stat after { };
     ASSERT_EQ(stat(console.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the console's file was replaced";
-    EXPECT_NE(read_file(console).find(crlf(end_line)), std::string::npos);
+    EXPECT_EQ(read_file(console), new_list);
     EXPECT_EQ(temporary_files(m_scratch.path()), std::vector<std::string> {});
 }
 

@@ -500,3 +500,95 @@ TEST(HeaderOption, OntoADevice)
         .error = zone_warning,
         .output_name = device });
 }
+
+// --max-shrink: a new list with more than the given share fewer point
+// entries than the list it would replace ends the run, the old list kept.
+TEST(MaxShrinkOption, KeepsALongerOldList)
+{
+    // Four points, in the point form and in the boss form; the worked
+    // example converts to one.
+    std::string const point_form = crlf(generated_by
+        + "Host,240,Net\n,100,Boss\nPoint,1,a\nPoint,2,b\nPoint,3,c\n,101,Boss\nPoint,1,d\n"
+        + end_line);
+    std::string const boss_form
+        = crlf("Boss,2:240/100\n,1,a\n,2,b\n,3,c\nBoss,2:240/101\n,1,d\n" + end_line);
+    std::string const stopped = plain_run_console().substr(0, plain_run_console().size() - 10);
+    auto shrink_error = [](std::string const& percent) {
+        return zone_warning + "ERROR: out.4d holds 4 point entries, the new list only 1: more than "
+            + percent + "% fewer (--max-shrink=" + percent + "); the old list is kept\n";
+    };
+    auto with_old = [](std::string const& old_list) {
+        return Files { { "points.001", worked_example_input }, { "out.4d", old_list } };
+    };
+    std::vector<std::string> const arguments = { "-I:points.001", "-O:out.4d" };
+    auto plus = [&arguments](std::string const& option) {
+        std::vector<std::string> all = arguments;
+        all.push_back(option);
+        return all;
+    };
+    Case const cases[] = {
+        { .name = "75% fewer, 50 allowed",
+            .arguments = plus("--max-shrink=50"),
+            .files = with_old(point_form),
+            .out = stopped,
+            .error = shrink_error("50"),
+            .status = 1,
+            .output_file = point_form },
+        { .name = "75% fewer, 74 allowed",
+            .arguments = plus("--max-shrink=74"),
+            .files = with_old(boss_form),
+            .out = stopped,
+            .error = shrink_error("74"),
+            .status = 1,
+            .output_file = boss_form },
+        { .name = "75% fewer, 75 allowed",
+            .arguments = plus("--max-shrink=75"),
+            .files = with_old(boss_form),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "a check run without the option",
+            .arguments = plus("--check"),
+            .files = with_old(point_form),
+            .out = plain_check_console,
+            .error = zone_warning,
+            .output_file = point_form },
+        { .name = "without the option the list shrinks as ever",
+            .arguments = arguments,
+            .files = with_old(point_form),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "no old list",
+            .arguments = plus("--max-shrink=0"),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "an old list without points",
+            .arguments = plus("--max-shrink=0"),
+            .files = with_old(crlf(generated_by + end_line)),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+
+    Case check_row = cases[0];
+    check_row.name = "a check run with the option";
+    check_row.arguments.push_back("--check");
+    check_row.out = check_echo + "\nProcessing pointlist...\n\n";
+    assert_case(check_row);
+}
+
+TEST(MaxShrinkOption, ValueIsAPercentage)
+{
+    for (char const* argument : { "--max-shrink=101", "--max-shrink=", "--max-shrink=-1",
+             "--max-shrink=5x", "--max-shrink= 5", "--max-shrink", "--max-shrink=1000" }) {
+        assert_case({ .name = argument,
+            .arguments = { "-I:points.001", argument, "-O:out.4d" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
+            .status = 1 });
+    }
+}

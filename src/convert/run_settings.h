@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What a point with its boss's phone number gets in place of its phone,
@@ -29,6 +30,9 @@ struct RunSettings {
     bool check_only { false };
     bool verify_crcs { false };
     bool dated_header { false };
+    // --max-shrink: the most, in percent, by which the list may hold fewer
+    // point entries than the one it replaces.
+    std::optional<unsigned> max_shrink_percent;
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }

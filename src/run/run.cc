@@ -26,6 +26,22 @@ std::optional<std::string> resolve_pattern(std::string_view pattern)
     return directory_prefix(pattern) + *name;
 }
 
+// --max-shrink=PCT, PCT a whole number from 0 to 100 in decimal digits.
+std::optional<unsigned> max_shrink_value(std::string_view argument)
+{
+    constexpr std::string_view name = "--max-shrink=";
+    if (!argument.starts_with(name))
+        return std::nullopt;
+    std::string_view digits = argument.substr(name.size());
+    if (digits.empty() || digits.size() > 3
+        || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    unsigned percent = 0;
+    for (char digit : digits)
+        percent = percent * 10 + static_cast<unsigned>(digit - '0');
+    return percent <= 100 ? std::optional<unsigned>(percent) : std::nullopt;
+}
+
 // The long options may stand anywhere; each is one word, spelt out whole.
 bool read_long_option(std::string_view argument, RunSettings& settings)
 {
@@ -35,6 +51,8 @@ bool read_long_option(std::string_view argument, RunSettings& settings)
         settings.verify_crcs = true;
     else if (argument == "--header")
         settings.dated_header = true;
+    else if (auto percent = max_shrink_value(argument))
+        settings.max_shrink_percent = *percent;
     else
         return false;
     return true;

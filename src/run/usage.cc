@@ -18,7 +18,7 @@ void write_help(Console& console)
 {
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
-        "              [--check] [--verify] [--header]",
+        "              [--check] [--verify] [--header] [--max-shrink=PCT]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -35,6 +35,9 @@ void write_help(Console& console)
         "              list would hold entries of kind E",
         "  --verify    check the CRC that the first line of each input list states",
         "  --header    begin the list with a dated first line that holds its CRC",
+        "  --max-shrink=PCT",
+        "              keep the old list, and end with status 1, when the new one",
+        "              would hold more than PCT percent (0 to 100) fewer points",
         "",
     };
     for (std::string_view line : lines)
