@@ -72,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     if (crc16(0, counted) != crlf_crc.value())
         fail("not the plain CRC of the counted bytes", size);
 
-    if (auto stated = stated_crc(whole.first_line()); stated && crc_digits(*stated).size() != 5)
+    StatedCrc stated = stated_crc(whole.first_line());
+    if (stated.state == CrcStatement::Stated && crc_digits(stated.value).size() != 5)
         fail("a CRC of other than five digits", size);
+    if (stated.state == CrcStatement::Malformed
+        && stated.field.find_first_of(" \t") != std::string::npos)
+        fail("a malformed CRC field of more than one word", size);
     StatedDayNumber number = stated_day_number(whole.first_line());
     if (number.state == DayNumberState::Stated) {
         if (number.value < 1 || number.value > 366)

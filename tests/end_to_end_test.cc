@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -418,6 +421,72 @@ TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
                  "with --zone=N\n",
         .status = 1,
         .output_file = "old list\r\n" });
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+// A list sent to standard output comes out alone: the banner, the echo and
+// the progress go to standard error with the messages.
+TEST(EndToEnd, ListOnStandardOutputComesOutAlone)
+{
+    ScopedTempDir directory;
+    write_file(directory.path() / "points.001", worked_example_input);
+    std::string console_file = console_out_path(directory.path()).string();
+    if (windows_target()) {
+        console_file = "Z:" + console_file;
+        std::replace(console_file.begin(), console_file.end(), '/', '\\');
+    }
+    std::vector<std::string> outputs = { console_file };
+    if (!windows_target())
+        outputs.insert(outputs.end(), { "/dev/stdout", "/dev/fd/1" });
+    for (std::string const& output : outputs) {
+        SCOPED_TRACE(output);
+        auto result = run_program(directory.path(), { "-I:points.001", "-O:" + output });
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.native_out, worked_example_output);
+        std::string const console = plain_run_console("points.001", output);
+        EXPECT_EQ(
+            result.error, console.substr(0, console.size() - 10) + zone_warning + "Finished.\n");
+    }
+    // The null device is no standard output, even where standard output is it.
+    if (!windows_target()) {
+        int null_device = open("/dev/null", O_WRONLY);
+        auto result = run_in(directory.path(),
+            { .arguments = { "-I:points.001", "-O:/dev/null" }, .out_descriptor = null_device });
+        close(null_device);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.error, zone_warning);
+    }
+}
+
+// A list whose line ends are CR alone reads as one long line, as ever, but
+// no longer without a word: a converted list that lost its points, or a
+// region not found, comes with a warning that says why.
+TEST(EndToEnd, LineEndsOfCrAloneAreWarnedOf)
+{
+    auto cr_alone = [](std::string text) {
+        std::erase(text, '\n');
+        return text;
+    };
+    std::string const warning_for = "holds a CR without LF: a CR alone does not end a line\n";
+    Case const cases[] = {
+        { .name = "pointlist",
+            .files = { { "points.001", cr_alone(worked_example_input) } },
+            .out = plain_run_console(),
+            .error = "WARNING: line 1 of points.001 " + warning_for,
+            .output_file = crlf(generated_by + end_line) },
+        { .name = "nodelist",
+            .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            .files = { { "points.001", worked_example_input },
+                { "nodelist.001", cr_alone(worked_example_nodelist) } },
+            .out = banner
+                + "Input.....: points.001\nOutput....: out.4d\nNodelist..: nodelist.001\n"
+                  "Region....: 24\n\nProcessing nodelist to get the nodes' names...\n",
+            .error = "WARNING: line 1 of nodelist.001 " + warning_for
+                + "ERROR: selected region 24 not found in nodelist.001\n"
+                  "ERROR: not enough memory for nodelist processing\n",
+            .status = 1 },
+    };
     for (auto const& row : cases)
         assert_case(row);
 }

@@ -22,7 +22,7 @@ std::string usage_text()
         = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
-           "              [--report] [--strict] [--packed]\n"
+           "              [--report] [--strict] [--packed] [--max-shrink=PCT]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -54,6 +54,9 @@ std::string usage_text()
            "              report names any entry (the list is written all the same)\n"
            "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list\n"
            "              inside; ARC, ARJ, LZH and RAR archives are not read\n"
+           "  --max-shrink=PCT\n"
+           "              keep the old list, and end with status 1, when the new one\n"
+           "              would hold more than PCT percent (0 to 100) fewer points\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

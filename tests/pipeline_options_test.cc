@@ -241,6 +241,18 @@ TEST(CheckOption, StatusTells)
             .error = "ERROR: selected region 7 not found in nodelist.001\n"
                      "ERROR: not enough memory for nodelist processing\n",
             .status = 1 },
+        { .name = "an empty -O",
+            .arguments = { "-I:points.001", "-O:", "--check" },
+            .out = check_echo,
+            .error = "Cannot open file  for output.\n",
+            .status = 1,
+            .output_name = "Vorlan.Dat" },
+        { .name = "a missing folder",
+            .arguments = { "-I:points.001", "-O:missing/out.4d", "--check" },
+            .out = check_echo,
+            .error = "Cannot open file missing/out.4d for output.\n",
+            .status = 1,
+            .output_name = "missing/out.4d" },
         { .name = "output is the input",
             .arguments = { "-I:points.001", "-O:points.001", "--check" },
             .out = banner,
@@ -357,6 +369,49 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .status = 1,
             .output_name = "Vorlan.Dat" },
     };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+// A first line in the header's form whose CRC field is no number from 0 to
+// 65535 stops the run before the output is opened; a header line longer
+// than any read is read whole.
+TEST(VerifyOption, CrcFieldThatIsNoNumber)
+{
+    std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    std::string const stopped_console = banner + "Input.....: points.001\nOutput....: out.4d\n";
+    std::vector<Case> cases;
+    for (char const* field : { "6553X", "ABCDE", "65536", "99999", "-1234", "" }) {
+        cases.push_back({ .name = field,
+            .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+            .files = { { "points.001",
+                ";A Points for Friday -- Day number 001 : " + std::string(field) + "\r\n"
+                    + body } },
+            .out = stopped_console,
+            .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '"
+                + std::string(field) + "'\n",
+            .status = 1 });
+    }
+    std::string const long_first_line = ";A Points " + std::string(6000, '-') + " Day number 001";
+    cases.push_back({ .name = "a long first line that states its CRC",
+        .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+        .files = { { "points.001", with_crc(long_first_line, body) } },
+        .out = plain_run_console(),
+        .error = "WARNING: line 1 of points.001 cut after 1024 characters\n" + zone_warning,
+        .output_file = converted });
+    cases.push_back({ .name = "a long first line with a malformed CRC",
+        .arguments = { "-I:points.001", "-O:out.4d", "--verify" },
+        .files = { { "points.001", long_first_line + " : 6553X\r\n" + body } },
+        .out = stopped_console,
+        .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '6553X'\n",
+        .status = 1 });
+    cases.push_back({ .name = "a check run ends the same",
+        .arguments = { "-I:points.001", "--check", "--verify" },
+        .files = { { "points.001", ";A Points -- Day number 001 : 12X45\r\n" + body } },
+        .out = check_echo,
+        .error = "ERROR: points.001 states a CRC that is not a number from 0 to 65535: '12X45'\n",
+        .status = 1,
+        .output_name = "Vorlan.Dat" });
     for (auto const& row : cases)
         assert_case(row);
 }
@@ -495,5 +550,97 @@ TEST(FormOption, WithTheOtherLongOptions)
                 + nodelist_echo + "\nProcessing pointlist...\n\nFinished.\n");
         EXPECT_EQ(checked.error, zone_warning + unlisted_boss_error);
         EXPECT_FALSE(fs::exists(directory.path() / "none.4d"));
+    }
+}
+
+// --max-shrink: a new list with more than the given share fewer point
+// entries than the list it would replace ends the run, the old list kept.
+TEST(MaxShrinkOption, KeepsALongerOldList)
+{
+    // Four points, in the point form and in the boss form; the worked
+    // example converts to one.
+    std::string const point_form = crlf(generated_by
+        + "Host,240,Net\n,100,Boss\nPoint,1,a\nPoint,2,b\nPoint,3,c\n,101,Boss\nPoint,1,d\n"
+        + end_line);
+    std::string const boss_form
+        = crlf("Boss,2:240/100\n,1,a\n,2,b\n,3,c\nBoss,2:240/101\n,1,d\n" + end_line);
+    std::string const stopped = plain_run_console().substr(0, plain_run_console().size() - 10);
+    auto shrink_error = [](std::string const& percent) {
+        return zone_warning + "ERROR: out.4d holds 4 point entries, the new list only 1: more than "
+            + percent + "% fewer (--max-shrink=" + percent + "); the old list is kept\n";
+    };
+    auto with_old = [](std::string const& old_list) {
+        return Files { { "points.001", worked_example_input }, { "out.4d", old_list } };
+    };
+    std::vector<std::string> const arguments = { "-I:points.001", "-O:out.4d" };
+    auto plus = [&arguments](std::string const& option) {
+        std::vector<std::string> all = arguments;
+        all.push_back(option);
+        return all;
+    };
+    Case const cases[] = {
+        { .name = "75% fewer, 50 allowed",
+            .arguments = plus("--max-shrink=50"),
+            .files = with_old(point_form),
+            .out = stopped,
+            .error = shrink_error("50"),
+            .status = 1,
+            .output_file = point_form },
+        { .name = "75% fewer, 74 allowed",
+            .arguments = plus("--max-shrink=74"),
+            .files = with_old(boss_form),
+            .out = stopped,
+            .error = shrink_error("74"),
+            .status = 1,
+            .output_file = boss_form },
+        { .name = "75% fewer, 75 allowed",
+            .arguments = plus("--max-shrink=75"),
+            .files = with_old(boss_form),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "a check run without the option",
+            .arguments = plus("--check"),
+            .files = with_old(point_form),
+            .out = plain_check_console,
+            .error = zone_warning,
+            .output_file = point_form },
+        { .name = "without the option the list shrinks as ever",
+            .arguments = arguments,
+            .files = with_old(point_form),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "no old list",
+            .arguments = plus("--max-shrink=0"),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+        { .name = "an old list without points",
+            .arguments = plus("--max-shrink=0"),
+            .files = with_old(crlf(generated_by + end_line)),
+            .out = plain_run_console(),
+            .error = zone_warning,
+            .output_file = converted },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+
+    Case check_row = cases[0];
+    check_row.name = "a check run with the option";
+    check_row.arguments.push_back("--check");
+    check_row.out = check_echo + "\nProcessing pointlist...\n\n";
+    assert_case(check_row);
+}
+
+TEST(MaxShrinkOption, ValueIsAPercentage)
+{
+    for (char const* argument : { "--max-shrink=101", "--max-shrink=", "--max-shrink=-1",
+             "--max-shrink=5x", "--max-shrink= 5", "--max-shrink", "--max-shrink=1000" }) {
+        assert_case({ .name = argument,
+            .arguments = { "-I:points.001", argument, "-O:out.4d" },
+            .out = banner,
+            .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
+            .status = 1 });
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
+#include "listfmt/point_count.h"
+#include "system/filesystem.h"
 #include "textio/list_crc.h"
 #include "textio/list_source.h"
 
@@ -49,6 +51,64 @@ private:
     ListCrc m_crc;
 };
 
+// Passes everything on and counts the point entries in it (--max-shrink).
+class PointCountSink final : public ByteSink {
+public:
+    explicit PointCountSink(ByteSink& next)
+        : m_next(next)
+    {
+    }
+    Status write_block(std::string_view bytes) override
+    {
+        m_counter.add(bytes);
+        return m_next.write_block(bytes);
+    }
+    Status finish() override { return m_next.finish(); }
+    uint64_t count() const { return m_counter.count(); }
+
+private:
+    ByteSink& m_next;
+    PointEntryCounter m_counter;
+};
+
+// The point entries of the list the output path holds before the run, for
+// --max-shrink: none when there is no such list (nothing there, a device);
+// false after the message when it can't be read.
+bool count_old_list(
+    RunSettings const& settings, std::optional<uint64_t>& old_count, Console& console)
+{
+    if (!settings.max_shrink_percent
+        || probe_for_writing(settings.output_path) != WriteProbe::ExistingFile)
+        return true;
+    PointEntryCount counted = count_point_entries(settings.output_path);
+    if (counted.status.operation() == Operation::Open) {
+        console.error_line("ERROR: Cannot open file " + settings.output_path + " for input.");
+        return false;
+    }
+    if (!counted.status.ok()) {
+        console.error_line(
+            "ERROR: Cannot read file " + settings.output_path + ": " + counted.status.reason());
+        return false;
+    }
+    old_count = counted.count;
+    return true;
+}
+
+// Whether the new list of `new_count` entries may replace the old one:
+// false after the message when it holds more than the allowed share fewer.
+bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_count,
+    uint64_t new_count, std::string const& outcome, Console& console)
+{
+    if (!old_count || new_count >= *old_count
+        || (*old_count - new_count) * 100 <= *settings.max_shrink_percent * *old_count)
+        return true;
+    std::string percent = std::to_string(*settings.max_shrink_percent);
+    console.error_line("ERROR: " + settings.output_path + " holds " + std::to_string(*old_count)
+        + " point entries, the new list only " + std::to_string(new_count) + ": more than "
+        + percent + "% fewer (--max-shrink=" + percent + "); " + outcome);
+    return false;
+}
+
 }
 
 void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
@@ -67,6 +127,9 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
         return ConvertResult::Failed;
     }
+    std::optional<uint64_t> old_count;
+    if (!count_old_list(settings, old_count, console))
+        return ConvertResult::Failed;
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
     if (!settings.check_only) {
@@ -80,6 +143,9 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         else if (output_file.route() == OutputRoute::InPlace)
             console.error_line("WARNING: no temporary file can be made beside " + output_path
                 + ", so it is written in place");
+    } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
+        console.error_line("Cannot open file " + output_path + " for output.");
+        return ConvertResult::Failed;
     }
 
     auto input_buffer = allocate_buffer(read_buffer_size);
@@ -101,10 +167,13 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     ByteSink& target = settings.check_only ? static_cast<ByteSink&>(discard_sink)
         : held                             ? static_cast<ByteSink&>(held_sink)
                                            : static_cast<ByteSink&>(file_sink);
-    CrcSink crc_sink(target);
-    ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : target;
+    PointCountSink count_sink(target);
+    ByteSink& counted = old_count ? static_cast<ByteSink&>(count_sink) : target;
+    CrcSink crc_sink(counted);
+    ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : counted;
 
     LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
+    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
     ListWriter output(sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
@@ -131,6 +200,15 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         } else {
             written = output_file.overwrite_start(line).ok();
         }
+    }
+    if (written
+        && !within_max_shrink(settings, old_count, count_sink.count(),
+            output_file.route() == OutputRoute::InPlace
+                ? "it was written in place and holds the new list"
+                : "the old list is kept",
+            console)) {
+        output_file.abandon();
+        return ConvertResult::Failed;
     }
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.take_in_place_reason(), console);

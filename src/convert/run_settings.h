@@ -59,6 +59,9 @@ struct RunSettings {
     bool report { false };
     bool strict { false };
     bool packed { false };
+    // --max-shrink: the most, in percent, by which the list may hold fewer
+    // point entries than the one it replaces.
+    std::optional<unsigned> max_shrink_percent;
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }

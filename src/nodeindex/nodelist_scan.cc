@@ -146,6 +146,7 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
     if (!buffer.allocated())
         console.error_line("No extra input buffer available.");
     LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
+    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(path, console));
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();

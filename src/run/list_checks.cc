@@ -17,13 +17,18 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console, std::stri
         console.error_line("ERROR: Cannot read file " + path + ": " + check.status.reason());
         return CrcCheckResult::Failed;
     }
-    if (!check.stated) {
+    if (check.stated.state == CrcStatement::Absent) {
         console.error_line("WARNING: " + path + " states no CRC, not checked");
         return CrcCheckResult::Passed;
     }
-    if (*check.stated != check.computed) {
+    if (check.stated.state == CrcStatement::Malformed) {
+        console.error_line("ERROR: " + path
+            + " states a CRC that is not a number from 0 to 65535: '" + check.stated.field + "'");
+        return CrcCheckResult::Failed;
+    }
+    if (check.stated.value != check.computed) {
         console.error_line("ERROR: " + path + " fails its CRC check (its header says "
-            + crc_digits(*check.stated) + ", its contents give " + crc_digits(check.computed)
+            + crc_digits(check.stated.value) + ", its contents give " + crc_digits(check.computed)
             + ")");
         return CrcCheckResult::Failed;
     }

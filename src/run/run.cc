@@ -7,6 +7,7 @@
 #include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/usage.h"
+#include "system/console_stream.h"
 #include "system/filesystem.h"
 #include "textio/list_source.h"
 #include "version.h"
@@ -88,6 +89,22 @@ std::optional<int32_t> zone_number(std::string_view text)
     return zone;
 }
 
+// --max-shrink=PCT, PCT a whole number from 0 to 100 in decimal digits.
+std::optional<unsigned> max_shrink_value(std::string_view argument)
+{
+    constexpr std::string_view name = "--max-shrink=";
+    if (!argument.starts_with(name))
+        return std::nullopt;
+    std::string_view digits = argument.substr(name.size());
+    if (digits.empty() || digits.size() > 3
+        || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    unsigned percent = 0;
+    for (char digit : digits)
+        percent = percent * 10 + static_cast<unsigned>(digit - '0');
+    return percent <= 100 ? std::optional<unsigned>(percent) : std::nullopt;
+}
+
 // The long options may stand anywhere; each is one word, spelt out whole.
 // None when the argument is no long option.
 std::optional<OptionResult> read_long_option(std::string_view argument, RunSettings& settings)
@@ -98,6 +115,8 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         settings.verify_crcs = true;
     } else if (argument == "--header") {
         settings.dated_header = true;
+    } else if (auto percent = max_shrink_value(argument)) {
+        settings.max_shrink_percent = *percent;
     } else if (argument == "--packed") {
         settings.packed = true;
     } else if (argument == "--report") {
@@ -187,24 +206,40 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     return OptionResult::Rejected;
 }
 
+// The -O value the run will take, looked up ahead of the banner: a list
+// that goes to standard output must not have the console text mixed in.
+std::string output_argument(std::span<std::string const> arguments)
+{
+    std::string output = RunSettings().output_path;
+    for (auto const& argument : arguments.subspan(1)) {
+        if (argument.size() >= 3 && (argument[1] == 'O' || argument[1] == 'o'))
+            output = argument.substr(3);
+    }
+    return output;
 }
 
-RunResult run(std::span<std::string const> arguments, Console& console)
+}
+
+RunResult run(std::span<std::string const> arguments, Console& standard_console)
 {
     InfoRequest request = info_request(arguments);
     if (request != InfoRequest::None) {
         if (request == InfoRequest::Help)
-            write_help(console);
+            write_help(standard_console);
         else
-            write_version(console);
+            write_version(standard_console);
         // All these runs do is write the text: one that is lost is a failure.
-        if (!console.flush_checked().ok()) {
-            console.error_line("ERROR: Cannot write standard output.");
+        if (!standard_console.flush_checked().ok()) {
+            standard_console.error_line("ERROR: Cannot write standard output.");
             return RunResult::Failed;
         }
         return RunResult::Finished;
     }
 
+    ErrorStreamConsole error_stream_console(standard_console);
+    Console& console = arguments.size() > 1 && is_standard_output(output_argument(arguments))
+        ? static_cast<Console&>(error_stream_console)
+        : standard_console;
     console.out_line(std::string(version_text) + "   Create 4d Pointlist from 3d Pointlist");
     console.out_line("------------   " + std::string(banner_credit));
     console.out_line("");

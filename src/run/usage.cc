@@ -19,7 +19,7 @@ void write_help(Console& console)
     constexpr std::string_view lines[] = {
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
         "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]",
-        "              [--report] [--strict] [--packed]",
+        "              [--report] [--strict] [--packed] [--max-shrink=PCT]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -51,6 +51,9 @@ void write_help(Console& console)
         "              report names any entry (the list is written all the same)",
         "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list",
         "              inside; ARC, ARJ, LZH and RAR archives are not read",
+        "  --max-shrink=PCT",
+        "              keep the old list, and end with status 1, when the new one",
+        "              would hold more than PCT percent (0 to 100) fewer points",
         "",
     };
     for (std::string_view line : lines)

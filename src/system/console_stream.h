@@ -13,6 +13,11 @@
 // that each LF goes out as CR LF. Call first thing, before any file is opened.
 void open_missing_standard_streams();
 
+// Whether `path` names what standard output is: /dev/stdout or /dev/fd/1, or
+// the same file or pipe (on Windows also CON when standard output is the
+// console). A device that is not named so, such as the null device, is not.
+bool is_standard_output(std::string const& path);
+
 // Standard output, through the C library's stream and its buffer.
 void write_standard_output(std::string_view text);
 // Flushes standard output; a failure when not all of it went out.

@@ -28,3 +28,11 @@ Status list_plain_files(
 // Whether two paths name one file, after links and other spellings: on the
 // same device with the same file number. False when either can't be found.
 bool is_same_file(std::string const& left, std::string const& right);
+
+// What opening `path` for writing would meet, as the output's open rules
+// judge it, found without opening, creating or changing anything: a new
+// file (nothing there, or a link that leads to nothing yet, in a folder
+// that takes new files), an existing plain file that may be written, a
+// device or pipe that may be written, or a refusal.
+enum class WriteProbe { NewFile, ExistingFile, NotAFile, Refused };
+WriteProbe probe_for_writing(std::string const& path);

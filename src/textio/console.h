@@ -43,3 +43,20 @@ public:
 private:
     HeldBackErrors m_errors;
 };
+
+// Sends everything, progress included, to the error stream of `console`:
+// for a run whose list goes to standard output.
+class ErrorStreamConsole final : public Console {
+public:
+    explicit ErrorStreamConsole(Console& console)
+        : m_console(console)
+    {
+    }
+
+    void out(std::string_view text) override { m_console.error(text); }
+    void error(std::string_view text) override { m_console.error(text); }
+    Status flush_checked() override { return m_console.flush_checked(); }
+
+private:
+    Console& m_console;
+};

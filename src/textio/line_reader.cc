@@ -27,6 +27,20 @@ size_t drop_carriage_returns(char* data, size_t size)
     return static_cast<size_t>(write - data);
 }
 
+// Whether [data, data + size) holds a CR followed by a byte other than LF
+// and CR; one at the very end has nothing to follow it yet.
+bool has_lone_carriage_return(char const* data, size_t size)
+{
+    char const* end = data + size;
+    for (auto* found = static_cast<char const*>(std::memchr(data, '\r', size));
+         found && found + 1 < end; found = static_cast<char const*>(std::memchr(
+                                       found + 1, '\r', static_cast<size_t>(end - found - 1)))) {
+        if (found[1] != '\n' && found[1] != '\r')
+            return true;
+    }
+    return false;
+}
+
 }
 
 LineReader::LineReader(ByteSource& source, std::span<char> buffer, CutLineReport on_cut_line)
@@ -82,9 +96,23 @@ std::span<char> LineReader::take_line(size_t content_length, size_t end_length)
     size_t length = content_length;
     if (length > 0 && start[length - 1] == '\r')
         --length;
-    if (std::memchr(start, '\r', length))
+    if (std::memchr(start, '\r', length)) {
+        look_for_lone_carriage_return(start, content_length, m_line_number);
         length = drop_carriage_returns(start, length);
+    }
     return { start, length };
+}
+
+// Only where CR bytes are dropped inside a line, so a plain line costs
+// nothing; once told, never again.
+void LineReader::look_for_lone_carriage_return(
+    char const* data, size_t size, unsigned long line_number)
+{
+    if (m_on_lone_carriage_return && has_lone_carriage_return(data, size)) {
+        LoneCarriageReturnReport report = std::move(m_on_lone_carriage_return);
+        m_on_lone_carriage_return = nullptr;
+        report(line_number);
+    }
 }
 
 bool LineReader::skip_rest_of_cut_line()
@@ -116,6 +144,7 @@ bool LineReader::read_line(std::span<char>& line)
         }
         if (available > max_line_length) {
             // Counted without its CR bytes the line may still be short enough.
+            look_for_lone_carriage_return(data + m_begin, available, m_line_number + 1);
             size_t compacted = drop_carriage_returns(data + m_begin, available);
             if (compacted < available) {
                 m_end = m_begin + compacted;
@@ -143,6 +172,14 @@ CutLineReport warn_of_cut_lines(std::string name, Console& console)
     return [name = std::move(name), &console](unsigned long line_number) {
         console.error_line("WARNING: line " + std::to_string(line_number) + " of " + name
             + " cut after " + std::to_string(max_line_length) + " characters");
+    };
+}
+
+LoneCarriageReturnReport warn_of_lone_carriage_returns(std::string name, Console& console)
+{
+    return [name = std::move(name), &console](unsigned long line_number) {
+        console.error_line("WARNING: line " + std::to_string(line_number) + " of " + name
+            + " holds a CR without LF: a CR alone does not end a line");
     };
 }
 

@@ -20,6 +20,10 @@ inline constexpr size_t read_buffer_size = 256 * 1024;
 // (counted from 1).
 using CutLineReport = std::function<void(unsigned long line_number)>;
 
+// Told once, of the first line that holds a CR followed by neither LF nor
+// another CR: what a file whose line ends are CR alone looks like.
+using LoneCarriageReturnReport = std::function<void(unsigned long line_number)>;
+
 // Reads a list file line by line. A line is handed out without its line end.
 // Every CR byte is dropped wherever it stands and a Ctrl-Z ends the text. A
 // line longer than max_line_length arrives as its first max_line_length
@@ -46,11 +50,16 @@ public:
     // The number of the line read last, counted from 1; a cut line counts
     // once.
     unsigned long line_number() const { return m_line_number; }
+    void on_lone_carriage_return(LoneCarriageReturnReport report)
+    {
+        m_on_lone_carriage_return = std::move(report);
+    }
 
 private:
     bool refill();
     std::span<char> take_line(size_t content_length, size_t end_length);
     bool skip_rest_of_cut_line();
+    void look_for_lone_carriage_return(char const* data, size_t size, unsigned long line_number);
 
     TextSource m_own_text { {} };
     ByteSource& m_source;
@@ -63,11 +72,16 @@ private:
     Status m_read_status;
     unsigned long m_line_number { 0 };
     CutLineReport m_on_cut_line;
+    LoneCarriageReturnReport m_on_lone_carriage_return;
 };
 
 // Writes "WARNING: line <number> of <name> cut after <max_line_length>
 // characters" for every line cut by the reader it is given to.
 CutLineReport warn_of_cut_lines(std::string name, Console& console);
+
+// Writes "WARNING: line <number> of <name> holds a CR without LF: a CR alone
+// does not end a line" for the first such line of the reader it is given to.
+LoneCarriageReturnReport warn_of_lone_carriage_returns(std::string name, Console& console);
 
 // Writes "ERROR: Cannot read file <path>: <reason>" for a reader whose
 // reading stopped at a read error.

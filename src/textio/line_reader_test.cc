@@ -266,3 +266,41 @@ TEST(LineReaderTest, LineMayBeShortenedInPlace)
 }
 
 }
+
+// A CR that ends nothing but a line of its own kind is told once, by the
+// line it stands in; reading goes on as it would without the report.
+TEST(LineReaderTest, LoneCarriageReturnIsReportedOnce)
+{
+    std::string const long_cr_only = ";A list\r" + std::string(2000, 'x') + "\r,1,y\r";
+    struct {
+        char const* name;
+        std::string text;
+        std::vector<unsigned long> reported;
+    } const cases[] = {
+        { "CR LF", "Host,1\r\n,1,x\r\n", {} },
+        { "LF", "Host,1\n,1,x\n", {} },
+        { "CR CR LF", "Host,1\r\r\n,1,x\r\r\n", {} },
+        { "a CR at the very end", "Host,1\r\n,1,x\r", {} },
+        { "CR alone", "Host,1\r,1,x\r,2,y\r", { 1 } },
+        { "CR alone from the third line on", "a\r\nb\r\nc\rd\re\r\n", { 3 } },
+        { "a CR inside a CR LF line", "a\r\nb\rc\r\n", { 2 } },
+        { "CR alone in a line longer than the limit", long_cr_only, { 1 } },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned long> reported;
+        LineReader reader(row.text);
+        reader.on_lone_carriage_return(
+            [&reported](unsigned long line_number) { reported.push_back(line_number); });
+        LineReader unreported(row.text);
+        EXPECT_EQ(read_all(reader), read_all(unreported));
+        EXPECT_EQ(reported, row.reported);
+    }
+    CapturedConsole console;
+    std::string const cr_only = "Host,1\r,1,x\r";
+    LineReader reader(cr_only);
+    reader.on_lone_carriage_return(warn_of_lone_carriage_returns("POINTS.001", console));
+    read_all(reader);
+    EXPECT_EQ(console.captured_error(),
+        "WARNING: line 1 of POINTS.001 holds a CR without LF: a CR alone does not end a line\n");
+}

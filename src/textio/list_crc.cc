@@ -3,6 +3,7 @@
 
 #include "textio/list_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -32,8 +33,9 @@ inline uint16_t crc_step(uint16_t crc, unsigned char byte)
     return static_cast<uint16_t>((crc << 8) ^ crc_tables[0][((crc >> 8) ^ byte) & 0xff]);
 }
 
-// A first line longer than this states no CRC that anyone reads.
+// A longer first line is kept as its start and its end, where the CRC is.
 constexpr size_t first_line_room = 4096;
+constexpr size_t first_line_end_room = max_line_length;
 
 constexpr char ctrl_z = '\x1a';
 
@@ -69,13 +71,21 @@ void ListCrc::add(std::string_view bytes)
     if (m_in_first_line) {
         size_t line_end = bytes.find('\n');
         std::string_view line = bytes.substr(0, line_end);
-        if (m_first_line.size() < first_line_room)
-            m_first_line.append(line.substr(0, first_line_room - m_first_line.size()));
+        size_t kept = std::min(line.size(), first_line_room - m_first_line.size());
+        m_first_line.append(line.substr(0, kept));
+        line.remove_prefix(kept);
+        if (!line.empty()) {
+            m_first_line_end.append(
+                line.substr(line.size() - std::min(line.size(), first_line_end_room)));
+            if (m_first_line_end.size() > first_line_end_room)
+                m_first_line_end.erase(0, m_first_line_end.size() - first_line_end_room);
+        }
         if (line_end == std::string_view::npos)
             return;
         m_in_first_line = false;
-        if (!m_first_line.empty() && m_first_line.back() == '\r')
-            m_first_line.pop_back();
+        std::string& last = m_first_line_end.empty() ? m_first_line : m_first_line_end;
+        if (!last.empty() && last.back() == '\r')
+            last.pop_back();
         bytes.remove_prefix(line_end + 1);
     }
     add_body(bytes);
@@ -110,29 +120,35 @@ std::string crc_digits(uint16_t crc)
     return std::string(5 - digits.size(), '0') + digits;
 }
 
-std::optional<uint16_t> stated_crc(std::string_view first_line)
+StatedCrc stated_crc(std::string_view first_line)
 {
     if (!first_line.starts_with(";A"))
-        return std::nullopt;
+        return {};
     size_t colon = first_line.rfind(':');
     if (colon == std::string_view::npos)
-        return std::nullopt;
-    std::string_view rest = first_line.substr(colon + 1);
-    while (!rest.empty() && is_blank(rest.front()))
-        rest.remove_prefix(1);
-    while (!rest.empty() && (is_blank(rest.back()) || rest.back() == '\r'))
-        rest.remove_suffix(1);
-    if (rest.size() != 5)
-        return std::nullopt;
+        return {};
+    std::string_view field = first_line.substr(colon + 1);
+    while (!field.empty() && is_blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && (is_blank(field.back()) || field.back() == '\r'))
+        field.remove_suffix(1);
     unsigned value = 0;
-    for (char digit : rest) {
-        if (digit < '0' || digit > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(digit - '0');
+    bool number = !field.empty();
+    for (char digit : field) {
+        number = number && digit >= '0' && digit <= '9' && value <= 0xffff;
+        if (number)
+            value = value * 10 + static_cast<unsigned>(digit - '0');
     }
-    if (value > 0xffff)
-        return std::nullopt;
-    return static_cast<uint16_t>(value);
+    number = number && value <= 0xffff;
+    // "Day number 362 : 6553X" is a CRC gone wrong; "contact: Jo Doe" or
+    // "written at 10:30" is no CRC at all.
+    bool header_shape = colon > 0 && is_blank(first_line[colon - 1])
+        && field.find_first_of(" \t") == std::string_view::npos;
+    if (number && (header_shape || field.size() == 5))
+        return { CrcStatement::Stated, static_cast<uint16_t>(value), {} };
+    if (header_shape)
+        return { CrcStatement::Malformed, 0, std::string(field) };
+    return {};
 }
 
 ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer)
@@ -149,7 +165,7 @@ ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer)
         if (read.count < buffer.size() || crc.ended())
             break;
     }
-    check.stated = stated_crc(crc.first_line());
+    check.stated = stated_crc(crc.first_line() + crc.first_line_end());
     check.computed = crc.value();
     return check;
 }

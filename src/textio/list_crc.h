@@ -25,6 +25,9 @@ public:
     uint16_t value() const { return m_crc; }
     // The first line without its line end, as far as it was kept.
     std::string const& first_line() const { return m_first_line; }
+    // The last characters of a first line too long to be kept whole; empty
+    // when first_line() holds all of it.
+    std::string const& first_line_end() const { return m_first_line_end; }
     // True once a Ctrl-Z ended the text; nothing more is counted.
     bool ended() const { return m_ended; }
 
@@ -36,19 +39,32 @@ private:
     bool m_after_cr { false };
     bool m_ended { false };
     std::string m_first_line;
+    std::string m_first_line_end;
 };
 
 // A CRC as a list's first line writes it: five digits, zeros in front.
 std::string crc_digits(uint16_t crc);
 
-// The CRC a first line states: a line ";A ... : nnnnn" whose last colon is
-// followed by five digits (blanks around them allowed); none otherwise.
-std::optional<uint16_t> stated_crc(std::string_view first_line);
+enum class CrcStatement { Absent, Stated, Malformed };
+
+struct StatedCrc {
+    CrcStatement state { CrcStatement::Absent };
+    uint16_t value { 0 };
+    // What stands where the CRC belongs, when it is Malformed.
+    std::string field;
+};
+
+// The CRC a first line states: a line ";A ... : nnnnn" whose last colon,
+// with a blank before it, is followed by one word, a decimal number from 0
+// to 65535 (blanks around it allowed); without the blank, five digits.
+// Malformed when the line has that shape but the word is no such number
+// (empty included); Absent for every other line.
+StatedCrc stated_crc(std::string_view first_line);
 
 struct ListCrcCheck {
     // Why the file could not be opened (Operation::Open) or read to its end.
     Status status;
-    std::optional<uint16_t> stated;
+    StatedCrc stated;
     uint16_t computed { 0 };
 };
 

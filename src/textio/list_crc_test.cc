@@ -78,27 +78,70 @@ TEST(ListCrc, PiecesGiveWhatTheWholeGives)
 
 TEST(ListCrc, StatedCrc)
 {
+    using enum CrcStatement;
     struct {
         char const* line;
-        std::optional<uint16_t> crc;
+        CrcStatement state;
+        uint16_t value;
+        char const* field;
     } const cases[] = {
-        { ";A FidoNet Nodelist for Friday, December 27, 1996 -- Day number 362 : 21696", 21696 },
-        { ";A Nodelist -- Day number 003 : 02616", 2616 },
-        { ";A list :00000", 0 },
-        { ";A list : 65535  \t", 65535 },
-        { ";A list : 65536", std::nullopt },
-        { ";A list : 1234", std::nullopt },
-        { ";A list : 123456", std::nullopt },
-        { ";A list : 12a45", std::nullopt },
-        { ";A list : 12345 : ", std::nullopt },
-        { ";A list written at 10:30", std::nullopt },
-        { ";A list without a colon", std::nullopt },
-        { ";S list : 12345", std::nullopt },
-        { "Zone,2,Europe : 12345", std::nullopt },
-        { "", std::nullopt },
+        { ";A FidoNet Nodelist for Friday, December 27, 1996 -- Day number 362 : 21696", Stated,
+            21696, "" },
+        { ";A Nodelist -- Day number 003 : 02616", Stated, 2616, "" },
+        { ";A list :00000", Stated, 0, "" },
+        { ";A list : 65535  \t", Stated, 65535, "" },
+        { ";A list : 1234", Stated, 1234, "" },
+        { ";A list : 0000012345", Stated, 12345, "" },
+        { ";A list : 65536", Malformed, 0, "65536" },
+        { ";A list : 99999", Malformed, 0, "99999" },
+        { ";A list : 123456", Malformed, 0, "123456" },
+        { ";A list : 99999999999999999999", Malformed, 0, "99999999999999999999" },
+        { ";A list : 6553X", Malformed, 0, "6553X" },
+        { ";A list : ABCDE", Malformed, 0, "ABCDE" },
+        { ";A list : -1234", Malformed, 0, "-1234" },
+        { ";A list -- Day number 362 : ", Malformed, 0, "" },
+        { ";A list -- Day number 362 :", Malformed, 0, "" },
+        { ";A list : 12345 : ", Malformed, 0, "" },
+        { ";A list:12a45", Absent, 0, "" },
+        { ";A list:1234", Absent, 0, "" },
+        { ";A list:65536", Absent, 0, "" },
+        { ";A list made by Jo, contact: Jo Doe", Absent, 0, "" },
+        { ";A list : two words", Absent, 0, "" },
+        { ";A list written at 10:30", Absent, 0, "" },
+        { ";A list without a colon", Absent, 0, "" },
+        { ";S list : 12345", Absent, 0, "" },
+        { "Zone,2,Europe : 12345", Absent, 0, "" },
+        { "", Absent, 0, "" },
     };
-    for (auto const& row : cases)
-        EXPECT_EQ(stated_crc(row.line), row.crc) << row.line;
+    for (auto const& row : cases) {
+        StatedCrc stated = stated_crc(row.line);
+        EXPECT_EQ(stated.state, row.state) << row.line;
+        EXPECT_EQ(stated.value, row.value) << row.line;
+        EXPECT_EQ(stated.field, row.field) << row.line;
+    }
+}
+
+// A first line longer than what is kept of its start still tells its CRC:
+// its end is kept as well.
+TEST(ListCrc, LongFirstLineKeepsItsEnd)
+{
+    std::string const body = "Zone,2,Europe\r\n";
+    for (size_t length : { 1000u, 5000u, 70000u }) {
+        for (char const* field : { " : 12345", " : 6553X" }) {
+            std::string const list
+                = ";A " + std::string(length, 'x') + " -- Day number 001" + field + "\r\n" + body;
+            ListCrc crc;
+            for (size_t at = 0; at < list.size(); at += 4000)
+                crc.add(std::string_view(list).substr(at, 4000));
+            StatedCrc stated = stated_crc(crc.first_line() + crc.first_line_end());
+            EXPECT_EQ(
+                stated.state, field[3] == '1' ? CrcStatement::Stated : CrcStatement::Malformed)
+                << length;
+            EXPECT_EQ(stated.field, field[3] == '1' ? "" : "6553X") << length;
+            EXPECT_EQ(crc.value(), reference_crc(body)) << length;
+            EXPECT_TRUE(crc.first_line().starts_with(";A xxx"));
+        }
+    }
 }
 
 TEST(ListCrc, CheckOfAFileAndOfOneThatIsMissing)
@@ -109,7 +152,8 @@ TEST(ListCrc, CheckOfAFileAndOfOneThatIsMissing)
     write_file(path, ";A Nodelist : 00000\r\n" + body);
     ListCrcCheck check = check_list_crc(path.string());
     EXPECT_TRUE(check.status.ok());
-    EXPECT_EQ(check.stated, uint16_t { 0 });
+    EXPECT_EQ(check.stated.state, CrcStatement::Stated);
+    EXPECT_EQ(check.stated.value, 0);
     EXPECT_EQ(check.computed, reference_crc(body));
 
     EXPECT_EQ(check_list_crc((directory.path() / "missing.001").string()).status.operation(),
@@ -130,7 +174,8 @@ TEST_P(RealNodelistCrc, HoldsAndFailsWhenDamaged)
 
     ListCrcCheck check = check_list_crc(path.string());
     ASSERT_TRUE(check.status.ok());
-    EXPECT_EQ(check.stated, stated);
+    EXPECT_EQ(check.stated.state, CrcStatement::Stated);
+    EXPECT_EQ(check.stated.value, stated);
     EXPECT_EQ(check.computed, stated);
 
     std::string text = read_file(path);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void open_missing_standard_streams()
@@ -30,4 +31,16 @@ void write_to_error_stream(char const* text, size_t size)
         text += written;
         size -= static_cast<size_t>(written);
     }
+}
+
+bool is_standard_output(std::string const& path)
+{
+    if (path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1")
+        return true;
+    struct stat standard_output { };
+    struct stat named { };
+    return fstat(1, &standard_output) == 0 && stat(path.c_str(), &named) == 0
+        && (S_ISREG(standard_output.st_mode) || S_ISFIFO(standard_output.st_mode)
+            || S_ISSOCK(standard_output.st_mode))
+        && standard_output.st_dev == named.st_dev && standard_output.st_ino == named.st_ino;
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "system/filesystem.h"
 
+#include "system/posix/target_file.h"
+
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -43,4 +48,32 @@ bool is_same_file(std::string const& left, std::string const& right)
 {
     std::error_code error;
     return std::filesystem::equivalent(left, right, error) && !error;
+}
+
+WriteProbe probe_for_writing(std::string const& path)
+{
+    if (path.empty())
+        return WriteProbe::Refused;
+    // The system's own answer for this process: modes, ACLs, a read-only
+    // file system, an immutable file.
+    auto writable = [](std::string const& name, int access_mode) {
+        return faccessat(AT_FDCWD, name.c_str(), access_mode, AT_EACCESS) == 0;
+    };
+    struct stat status { };
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode) || !writable(path, W_OK))
+            return WriteProbe::Refused;
+        return S_ISREG(status.st_mode) ? WriteProbe::ExistingFile : WriteProbe::NotAFile;
+    }
+    if (errno != ENOENT)
+        return WriteProbe::Refused;
+    // Made where a link that leads nowhere points, or at the path itself; a
+    // folder that is missing makes nothing.
+    std::string folder = directory_of(final_target(path).path);
+    char const* folder_name = folder.empty() ? "." : folder.c_str();
+    struct stat folder_status { };
+    if (stat(folder_name, &folder_status) != 0 || !S_ISDIR(folder_status.st_mode)
+        || !writable(folder_name, W_OK | X_OK))
+        return WriteProbe::Refused;
+    return WriteProbe::NewFile;
 }

@@ -103,3 +103,37 @@ bool is_same_file(std::string const& left, std::string const& right)
         && left_identity->index_high == right_identity->index_high
         && left_identity->index_low == right_identity->index_low;
 }
+
+WriteProbe probe_for_writing(std::string const& path)
+{
+    std::wstring target = long_path_form(path);
+    if (target.empty())
+        return WriteProbe::Refused;
+    if (target.starts_with(L"\\\\.\\"))
+        return WriteProbe::NotAFile;
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return WriteProbe::Refused;
+        size_t separator = target.find_last_of(L'\\');
+        DWORD folder = separator == std::wstring::npos
+            ? INVALID_FILE_ATTRIBUTES
+            : GetFileAttributesW(target.substr(0, separator + 1).c_str());
+        return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY)
+            ? WriteProbe::NewFile
+            : WriteProbe::Refused;
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return WriteProbe::Refused;
+    // Asked as the run's open asks, through links, sharing everything: a
+    // handle that writes nothing changes nothing.
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return WriteProbe::Refused;
+    bool on_disk = GetFileType(probe) == FILE_TYPE_DISK;
+    CloseHandle(probe);
+    return on_disk ? WriteProbe::ExistingFile : WriteProbe::NotAFile;
+}
