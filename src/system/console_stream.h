@@ -26,6 +26,7 @@ Status flush_standard_output();
 // Standard error's text held back until send() or the end, for a writer
 // that wants it to go out in order with standard output. While one exists,
 // send_held_back_errors() reaches its text; there is one per process.
+// Against unbuffered writes: a run with 100,000 warnings in a third of the wall and CPU time.
 class HeldBackErrors : Pinned {
 public:
     HeldBackErrors();

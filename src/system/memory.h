@@ -7,7 +7,7 @@
 // Memory for data that is filled once and kept. Where the system offers it,
 // a block of large_block_alignment bytes or more is backed by huge pages:
 // filling the 80 MB of a 1,000,000-node region then costs a few dozen page
-// faults instead of some 20,000, which halves the time of the index.
+// faults instead of some 20,000.
 inline constexpr size_t large_block_alignment = size_t { 2 } << 20;
 
 // A block of `size` bytes, or none when the heap can't give one.
