@@ -43,6 +43,8 @@ inline std::string const worked_example_nodelist
       "Region,24,Region_24,Somewhere,Region_Coordinator,-Unpublished-,300\r\n"
       "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\r\n"
       ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\r\n";
+// A list in the output path that a run replaces, or keeps when it fails.
+inline std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
 inline std::string const zone_warning
     = "WARNING: 240/100 has a zone number in the address (zone number skipped)\n";
 

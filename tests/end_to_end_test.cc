@@ -381,7 +381,7 @@ TEST(EndToEnd, ListForms)
 
 TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
 {
-    Files const files { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+    Files const files { { "points.001", world_points }, { "out.4d", old_list },
         { "nodelist.001", world_nodelist } };
     std::vector<Case> cases;
     for (char const* argument : { "--form=", "--form", "--form=Boss", "--form=points",
@@ -393,14 +393,14 @@ TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
             .out = banner,
             .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
             .status = 1,
-            .output_file = "old list\r\n" });
+            .output_file = old_list });
     cases.push_back({ .name = "boss form without a zone or a nodelist",
         .arguments = { "--form=boss", "-I:points.001", "-O:out.4d" },
         .files = files,
         .out = banner,
         .error = "ERROR: --form=boss needs a zone: give it with --zone=N\n",
         .status = 1,
-        .output_file = "old list\r\n" });
+        .output_file = old_list });
     std::string const scan_echo = "Nodelist..: nodelist.001\nRegion....: 50\n\n"
                                   "Processing nodelist to get the nodes' names...\n";
     cases.push_back({ .name = "a zone without the region",
@@ -410,17 +410,17 @@ TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
         .error = "ERROR: selected region 50 not found in nodelist.001\n"
                  "ERROR: not enough memory for nodelist processing\n",
         .status = 1,
-        .output_file = "old list\r\n" });
+        .output_file = old_list });
     cases.push_back({ .name = "a regional segment without a Zone line",
         .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:50", "--form=poss" },
-        .files = { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+        .files = { { "points.001", world_points }, { "out.4d", old_list },
             { "nodelist.001", "Region,50,East\r\nHost,5020,Net,City,Host,7-0,300\r\n" } },
         .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
             + "Form......: poss, zone of the region in the nodelist\n" + scan_echo,
         .error = "ERROR: no Zone line stands before region 50 in nodelist.001: give the zone "
                  "with --zone=N\n",
         .status = 1,
-        .output_file = "old list\r\n" });
+        .output_file = old_list });
     for (auto const& row : cases)
         assert_case(row);
 }

@@ -22,8 +22,6 @@ std::string const worked_example_output = crlf(generated_by + ";U Remark\n"
       "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
     + end_line);
 
-std::string const old_list = "the 4d list of last week\r\n";
-
 // The console of a run over points.001 into out.4d up to the scan.
 std::string echo_up_to_scan(std::string const& nodelist)
 {

@@ -266,7 +266,6 @@ TEST(CheckOption, StatusTells)
 
 TEST(CheckOption, TheOutputPathIsNeverTouched)
 {
-    std::string const old_list = crlf("Host,1,old list\n" + end_line);
     for (auto const& input : { worked_example_input, input_with_unlisted_boss }) {
         ScopedTempDir directory;
         write_file(directory.path() / "points.001", input);

@@ -73,9 +73,7 @@ inline Environment fault_environment(
     return environment;
 }
 
-// One boss with one point, the 4d list made of it, and an older list that
-// a run replaces.
-inline std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
+// One boss with one point and the 4d list made of it.
 inline std::string const points = ";A list\r\n"
                                   "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
                                   ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";

@@ -256,7 +256,6 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
 {
     ScopedTempDir directory;
     write_file(directory / "points.001", worked_example_input);
-    std::string const old_list = "old list\r\n";
 
     // Ctrl-C while the list waits on a pipe that is never read: the held
     // warning is out, and the status is STATUS_CONTROL_C_EXIT (its low byte).
@@ -307,7 +306,9 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
         shell_around("\"$@\" & first=$!; \"$@\"; second=$?; wait $first; "
                      "exit $(( $? + second ))"));
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_TRUE(read_file(directory / "out.4d").ends_with(crlf(end_line)));
+    std::string const after_both = read_file(directory / "out.4d");
+    EXPECT_NE(after_both, old_list);
+    EXPECT_TRUE(after_both.ends_with(crlf(end_line)));
     for (auto const& entry : fs::directory_iterator(directory.path()))
         EXPECT_EQ(entry.path().filename().string().find(".vorlan-"), std::string::npos);
 }
