@@ -51,9 +51,12 @@ inline std::string const zone_warning
 // The console text up to the pass of a run over points.001 into out.4d.
 inline std::string const echo = banner + "Input.....: points.001\nOutput....: out.4d\n";
 
-// The console text of a pass over `input` into `output` without a nodelist.
+// The console text of a pass over `input` into `output` without a nodelist:
+// the echo, the announcements of the options, and what the run says at its
+// close.
 std::string plain_run_console(std::string const& input = "points.001",
-    std::string const& output = "out.4d", std::string const& announcements = "");
+    std::string const& output = "out.4d", std::string const& announcements = "",
+    std::string const& closing = "");
 
 // The console text of a pass over points.001 into out.4d with a nodelist.
 std::string nodelist_run_console(std::string const& nodelist = "nodelist.001",
@@ -172,3 +175,11 @@ struct Case {
 };
 
 void assert_case(Case const& row);
+
+// The row of a run that stops at its arguments: the banner alone, `error`,
+// status 1, and every file as it was (no output where there was none).
+Case refused(char const* name, std::vector<std::string> arguments, std::string error,
+    Files files = { { "points.001", worked_example_input } }, std::string output_name = "out.4d");
+
+// The error of an argument the program does not take.
+std::string illegal_parameter(std::string const& argument);

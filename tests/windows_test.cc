@@ -162,22 +162,15 @@ TEST_F(WindowsEndToEnd, HiddenAndSystemFilesAreNotFound)
 TEST_F(WindowsEndToEnd, OutputOverAnInputByAnotherSpelling)
 {
     for (char const* output : { "POINTS.001", ".\\points.001", "lists\\..\\Points.001" }) {
-        assert_case({ .name = output,
-            .arguments = { "-I:points.*", "-O:" + std::string(output) },
-            .files = { { "points.001", worked_example_input }, { "lists/keep", "" } },
-            .out = banner,
-            .error = "ERROR: output file " + std::string(output) + " is also an input file\n",
-            .status = 1,
-            .output_name = "points.001" });
+        assert_case(refused(output, { "-I:points.*", "-O:" + std::string(output) },
+            "ERROR: output file " + std::string(output) + " is also an input file\n",
+            { { "points.001", worked_example_input }, { "lists/keep", "" } }, "points.001"));
     }
-    assert_case({ .name = "nodelist by its full name",
-        .arguments = { "-I:points.*", "-N:nodelist.*", "-O:NODELIST.001" },
-        .files
-        = { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
-        .out = banner,
-        .error = "ERROR: output file NODELIST.001 is also an input file\n",
-        .status = 1,
-        .output_name = "nodelist.001" });
+    assert_case(
+        refused("nodelist by its full name", { "-I:points.*", "-N:nodelist.*", "-O:NODELIST.001" },
+            "ERROR: output file NODELIST.001 is also an input file\n",
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            "nodelist.001"));
 }
 
 TEST_F(WindowsEndToEnd, PathsLongerThan260Characters)
