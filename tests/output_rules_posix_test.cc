@@ -492,14 +492,18 @@ TEST_P(OutputRules, DoesWhatAPlainOpenWouldAndNoLess)
     if (scene.notes.contains("skipped"))
         GTEST_SKIP() << scene.notes["skipped"];
     EXPECT_EQ(result.signal, row.signal);
-    if (row.signal == 0)
+    if (row.signal == 0) {
         EXPECT_EQ(result.status, row.status) << result.error;
-    if (row.error)
+    }
+    if (row.error) {
         EXPECT_EQ(result.error, *row.error);
-    if (row.list)
+    }
+    if (row.list) {
         EXPECT_EQ(read_file(scene.out()), *row.list);
-    if (row.no_temporary_file_left)
+    }
+    if (row.no_temporary_file_left) {
         EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
+    }
     if (row.check)
         row.check(scene, result);
     fs::permissions(scene.work, static_cast<fs::perms>(0755));
