@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string const old_list = "Host,1,old list that must survive\r\n;S End of 4d Pointnet\r\n";
-
 // Some 18 MB of 3d pointlist: more than one stretch of early syncs.
 std::string large_points_list()
 {

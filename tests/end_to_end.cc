@@ -25,11 +25,11 @@ std::vector<std::string> wrapper_command()
     return words;
 }
 
-std::string plain_run_console(
-    std::string const& input, std::string const& output, std::string const& announcements)
+std::string plain_run_console(std::string const& input, std::string const& output,
+    std::string const& announcements, std::string const& closing)
 {
     return banner + "Input.....: " + input + "\nOutput....: " + output
-        + "\n\nProcessing pointlist...\n" + announcements + "\nFinished.\n";
+        + "\n\nProcessing pointlist...\n" + announcements + "\n" + closing + "Finished.\n";
 }
 
 std::string nodelist_run_console(std::string const& nodelist, std::string const& region,
@@ -184,4 +184,25 @@ void assert_case(Case const& row)
             EXPECT_EQ(outcome->files_after[name], content) << name << " was changed";
         }
     }
+}
+
+Case refused(char const* name, std::vector<std::string> arguments, std::string error, Files files,
+    std::string output_name)
+{
+    std::optional<std::string> output_file;
+    if (auto const found = files.find(output_name); found != files.end())
+        output_file = found->second;
+    return { .name = name,
+        .arguments = std::move(arguments),
+        .files = std::move(files),
+        .out = banner,
+        .error = std::move(error),
+        .status = 1,
+        .output_file = std::move(output_file),
+        .output_name = std::move(output_name) };
+}
+
+std::string illegal_parameter(std::string const& argument)
+{
+    return "ERROR: illegal parameter '" + argument + "'\n";
 }

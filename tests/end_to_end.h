@@ -43,15 +43,20 @@ inline std::string const worked_example_nodelist
       "Region,24,Region_24,Somewhere,Region_Coordinator,-Unpublished-,300\r\n"
       "Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\r\n"
       ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\r\n";
+// A list in the output path that a run replaces, or keeps when it fails.
+inline std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
 inline std::string const zone_warning
     = "WARNING: 240/100 has a zone number in the address (zone number skipped)\n";
 
 // The console text up to the pass of a run over points.001 into out.4d.
 inline std::string const echo = banner + "Input.....: points.001\nOutput....: out.4d\n";
 
-// The console text of a pass over `input` into `output` without a nodelist.
+// The console text of a pass over `input` into `output` without a nodelist:
+// the echo, the announcements of the options, and what the run says at its
+// close.
 std::string plain_run_console(std::string const& input = "points.001",
-    std::string const& output = "out.4d", std::string const& announcements = "");
+    std::string const& output = "out.4d", std::string const& announcements = "",
+    std::string const& closing = "");
 
 // The console text of a pass over points.001 into out.4d with a nodelist.
 std::string nodelist_run_console(std::string const& nodelist = "nodelist.001",
@@ -170,3 +175,11 @@ struct Case {
 };
 
 void assert_case(Case const& row);
+
+// The row of a run that stops at its arguments: the banner alone, `error`,
+// status 1, and every file as it was (no output where there was none).
+Case refused(char const* name, std::vector<std::string> arguments, std::string error,
+    Files files = { { "points.001", worked_example_input } }, std::string output_name = "out.4d");
+
+// The error of an argument the program does not take.
+std::string illegal_parameter(std::string const& argument);

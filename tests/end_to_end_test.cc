@@ -54,93 +54,33 @@ std::string const worked_example_output = crlf(generated_by + ";U Remark\n"
 TEST(EndToEnd, CommandLineErrors)
 {
     Case const cases[] = {
-        { .name = "no argument",
-            .arguments = {},
-            .out = banner,
-            .error
-            = "ERROR: wrong parameters\n\n        (refer to doc file for further information about "
-              "the syntax)",
-            .status = 1 },
-        { .name = "letter outside the table",
-            .arguments = { "-X", "-I:points.001" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-X'\n",
-            .status = 1 },
-        { .name = "only the first wrong argument",
-            .arguments = { "-Q", "-Z" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-Q'\n",
-            .status = 1 },
-        { .name = "one character",
-            .arguments = { "-" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-'\n",
-            .status = 1 },
-        { .name = "value option without a value",
-            .arguments = { "-I:points.001", "-O" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-O'\n",
-            .status = 1 },
-        { .name = "region 0",
-            .arguments = { "-R:0", "-I:points.001" },
-            .out = banner,
-            .error = "ERROR: illegal region number 0\n",
-            .status = 1 },
-        { .name = "region of letters",
-            .arguments = { "-r=abc" },
-            .out = banner,
-            .error = "ERROR: illegal region number abc\n",
-            .status = 1 },
-        { .name = "-C then -U",
-            .arguments = { "-C", "-I:points.001", "-u" },
-            .out = banner,
-            .error = "ERROR: both -C and -U parameter\n",
-            .status = 1 },
-        { .name = "-U then -C",
-            .arguments = { "-U", "/c" },
-            .out = banner,
-            .error = "ERROR: both -C and -U parameter\n",
-            .status = 1 },
-        { .name = "only -P",
-            .arguments = { "-P" },
-            .out = banner,
-            .error = "ERROR: the -I parameter must not be omitted\n",
-            .status = 1 },
-        { .name = "no matching pointlist",
-            .arguments = { "-I:nothing.*", "-X" },
-            .out = banner,
-            .error = "ERROR: no Pointlist matching nothing.*\n",
-            .status = 1 },
-        { .name = "third character skipped",
-            .arguments = { "-IPOINTS.*" },
-            .out = banner,
-            .error = "ERROR: no Pointlist matching OINTS.*\n",
-            .status = 1 },
-        { .name = "extension not a number",
-            .arguments = { "-I:POINTS.TXT" },
-            .files = { { "POINTS.TXT", "" } },
-            .out = banner,
-            .error = "ERROR: no Pointlist matching POINTS.TXT\n",
-            .status = 1 },
-        { .name = "no matching nodelist",
-            .arguments = { "-I:points.001", "-N:nodelist.*" },
-            .out = banner,
-            .error = "ERROR: no Nodelist found matching nodelist.*\n",
-            .status = 1 },
-        { .name = "output over the input",
-            .arguments = { "-I:points.*", "-O:points.001" },
-            .out = banner,
-            .error = "ERROR: output file points.001 is also an input file\n",
-            .status = 1,
-            .output_name = "points.001" },
-        { .name = "output over the nodelist",
-            .arguments = { "-I:points.*", "-N:nodelist.*", "-O:./nodelist.001" },
-            .files = { { "points.001", worked_example_input },
-                { "nodelist.001", worked_example_nodelist } },
-            .out = banner,
-            .error = "ERROR: output file ./nodelist.001 is also an input file\n",
-            .status = 1,
-            .output_name = "nodelist.001" },
+        refused("no argument", {},
+            "ERROR: wrong parameters\n\n        (refer to doc file for further information about "
+            "the syntax)"),
+        refused("letter outside the table", { "-X", "-I:points.001" }, illegal_parameter("-X")),
+        refused("only the first wrong argument", { "-Q", "-Z" }, illegal_parameter("-Q")),
+        refused("one character", { "-" }, illegal_parameter("-")),
+        refused("value option without a value", { "-I:points.001", "-O" }, illegal_parameter("-O")),
+        refused("region 0", { "-R:0", "-I:points.001" }, "ERROR: illegal region number 0\n"),
+        refused("region of letters", { "-r=abc" }, "ERROR: illegal region number abc\n"),
+        refused("-C then -U", { "-C", "-I:points.001", "-u" }, "ERROR: both -C and -U parameter\n"),
+        refused("-U then -C", { "-U", "/c" }, "ERROR: both -C and -U parameter\n"),
+        refused("only -P", { "-P" }, "ERROR: the -I parameter must not be omitted\n"),
+        refused("no matching pointlist", { "-I:nothing.*", "-X" },
+            "ERROR: no Pointlist matching nothing.*\n"),
+        refused(
+            "third character skipped", { "-IPOINTS.*" }, "ERROR: no Pointlist matching OINTS.*\n"),
+        refused("extension not a number", { "-I:POINTS.TXT" },
+            "ERROR: no Pointlist matching POINTS.TXT\n", { { "POINTS.TXT", "" } }),
+        refused("no matching nodelist", { "-I:points.001", "-N:nodelist.*" },
+            "ERROR: no Nodelist found matching nodelist.*\n"),
+        refused("output over the input", { "-I:points.*", "-O:points.001" },
+            "ERROR: output file points.001 is also an input file\n",
+            { { "points.001", worked_example_input } }, "points.001"),
+        refused("output over the nodelist", { "-I:points.*", "-N:nodelist.*", "-O:./nodelist.001" },
+            "ERROR: output file ./nodelist.001 is also an input file\n",
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            "nodelist.001"),
     };
     for (auto const& row : cases)
         assert_case(row);
@@ -154,11 +94,9 @@ TEST(EndToEnd, OptionsAreReadLetterByLetter)
             .out = plain_run_console(),
             .error = zone_warning,
             .output_file = worked_example_output },
-        { .name = "an -I without a match ends the run at once",
-            .arguments = { "-I:nothing.001", "-I:points.*", "-O:first", "-O:out.4d" },
-            .out = banner,
-            .error = "ERROR: no Pointlist matching nothing.001\n",
-            .status = 1 },
+        refused("an -I without a match ends the run at once",
+            { "-I:nothing.001", "-I:points.*", "-O:first", "-O:out.4d" },
+            "ERROR: no Pointlist matching nothing.001\n"),
         { .name = "repeated -C and -P",
             .arguments = { "-C", "-P", "-C", "-I:points.001", "-O:out.4d" },
             .out = plain_run_console("points.001", "out.4d",
@@ -332,7 +270,7 @@ Case form_case(char const* name, std::vector<std::string> const& options,
 {
     std::vector<std::string> arguments { "-I:points.001", "-O:out.4d" };
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::string const start = banner + "Input.....: points.001\nOutput....: out.4d\n" + form_line;
+    std::string const start = echo + form_line;
     if (nodelist.empty())
         return { .name = name,
             .arguments = arguments,
@@ -381,46 +319,37 @@ TEST(EndToEnd, ListForms)
 
 TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)
 {
-    Files const files { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+    Files const files { { "points.001", world_points }, { "out.4d", old_list },
         { "nodelist.001", world_nodelist } };
     std::vector<Case> cases;
     for (char const* argument : { "--form=", "--form", "--form=Boss", "--form=points",
              "--zone=", "--zone=0", "--zone=32768", "--zone=-3", "--zone=+3", "--zone=3a",
              "--zone=0x3", "--zone=99999999999" })
-        cases.push_back({ .name = argument,
-            .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", argument },
-            .files = files,
-            .out = banner,
-            .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
-            .status = 1,
-            .output_file = "old list\r\n" });
-    cases.push_back({ .name = "boss form without a zone or a nodelist",
-        .arguments = { "--form=boss", "-I:points.001", "-O:out.4d" },
-        .files = files,
-        .out = banner,
-        .error = "ERROR: --form=boss needs a zone: give it with --zone=N\n",
-        .status = 1,
-        .output_file = "old list\r\n" });
+        cases.push_back(
+            refused(argument, { "-I:points.001", "-O:out.4d", "-N:nodelist.001", argument },
+                illegal_parameter(argument), files));
+    cases.push_back(refused("boss form without a zone or a nodelist",
+        { "--form=boss", "-I:points.001", "-O:out.4d" },
+        "ERROR: --form=boss needs a zone: give it with --zone=N\n", files));
     std::string const scan_echo = "Nodelist..: nodelist.001\nRegion....: 50\n\n"
                                   "Processing nodelist to get the nodes' names...\n";
     cases.push_back({ .name = "a zone without the region",
         .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:50", "--zone=4" },
         .files = files,
-        .out = banner + "Input.....: points.001\nOutput....: out.4d\n" + scan_echo,
+        .out = echo + scan_echo,
         .error = "ERROR: selected region 50 not found in nodelist.001\n"
                  "ERROR: not enough memory for nodelist processing\n",
         .status = 1,
-        .output_file = "old list\r\n" });
+        .output_file = old_list });
     cases.push_back({ .name = "a regional segment without a Zone line",
         .arguments = { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:50", "--form=poss" },
-        .files = { { "points.001", world_points }, { "out.4d", "old list\r\n" },
+        .files = { { "points.001", world_points }, { "out.4d", old_list },
             { "nodelist.001", "Region,50,East\r\nHost,5020,Net,City,Host,7-0,300\r\n" } },
-        .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
-            + "Form......: poss, zone of the region in the nodelist\n" + scan_echo,
+        .out = echo + "Form......: poss, zone of the region in the nodelist\n" + scan_echo,
         .error = "ERROR: no Zone line stands before region 50 in nodelist.001: give the zone "
                  "with --zone=N\n",
         .status = 1,
-        .output_file = "old list\r\n" });
+        .output_file = old_list });
     for (auto const& row : cases)
         assert_case(row);
 }
@@ -479,8 +408,8 @@ TEST(EndToEnd, LineEndsOfCrAloneAreWarnedOf)
             .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
             .files = { { "points.001", worked_example_input },
                 { "nodelist.001", cr_alone(worked_example_nodelist) } },
-            .out = banner
-                + "Input.....: points.001\nOutput....: out.4d\nNodelist..: nodelist.001\n"
+            .out = echo
+                + "Nodelist..: nodelist.001\n"
                   "Region....: 24\n\nProcessing nodelist to get the nodes' names...\n",
             .error = "WARNING: line 1 of nodelist.001 " + warning_for
                 + "ERROR: selected region 24 not found in nodelist.001\n"

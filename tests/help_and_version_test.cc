@@ -85,26 +85,12 @@ TEST(HelpAndVersion, FirstArgumentOnly)
         { .name = "--version, the rest not read",
             .arguments = { "--version", "-I:points.001", "-O:out.4d" },
             .out = version_lines },
-        { .name = "--help after an option is an illegal parameter",
-            .arguments = { "-P", "--help" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--help'\n",
-            .status = 1 },
-        { .name = "--version after an option",
-            .arguments = { "-I:points.001", "--version" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--version'\n",
-            .status = 1 },
-        { .name = "-HELP is read as an option letter",
-            .arguments = { "-HELP" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-HELP'\n",
-            .status = 1 },
-        { .name = "--helpme",
-            .arguments = { "--helpme" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--helpme'\n",
-            .status = 1 },
+        refused("--help after an option is an illegal parameter", { "-P", "--help" },
+            illegal_parameter("--help")),
+        refused("--version after an option", { "-I:points.001", "--version" },
+            illegal_parameter("--version")),
+        refused("-HELP is read as an option letter", { "-HELP" }, illegal_parameter("-HELP")),
+        refused("--helpme", { "--helpme" }, illegal_parameter("--helpme")),
     };
     for (auto const& row : cases)
         assert_case(row);
@@ -116,11 +102,7 @@ TEST(HelpAndVersion, WindowsQuestionMarks)
         if (windows_target()) {
             assert_case({ .name = argument, .arguments = { argument }, .out = usage_text() });
         } else {
-            assert_case({ .name = argument,
-                .arguments = { argument },
-                .out = banner,
-                .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
-                .status = 1 });
+            assert_case(refused(argument, { argument }, illegal_parameter(argument)));
         }
     }
 }

@@ -72,8 +72,7 @@ std::string const same_phone_notice = "Every point has the same phone number as 
 
 std::string options_console(std::string const& announcements, std::string const& closing)
 {
-    return banner + "Input.....: points.001\nOutput....: out.4d\n\nProcessing pointlist...\n"
-        + announcements + "\n" + closing + "Finished.\n";
+    return plain_run_console("points.001", "out.4d", announcements, closing);
 }
 
 std::string const boss_line = "Host,1,240/100,Town,John_Doe,49-1-234,300,XA\r\n";

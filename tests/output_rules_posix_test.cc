@@ -93,12 +93,22 @@ struct Scene {
 
 struct Row {
     char const* name;
+    // The output holds the old list before the row sets up the rest.
+    bool old_list_before { false };
     // Sets the scene up; a text in place of a run says why the row can't be
     // shown here.
-    std::function<std::string(Scene&)> prepare;
+    std::function<std::string(Scene&)> prepare {};
     // Runs the program; by default once in the scene's folder.
-    std::function<RunResult(Scene&)> run;
-    std::function<void(Scene&, RunResult const&)> check;
+    std::function<RunResult(Scene&)> run {};
+    // How the run ends: the signal, and the status when it ended by none.
+    int signal { 0 };
+    int status { 0 };
+    std::optional<std::string> error {};
+    // What the output path holds afterwards.
+    std::optional<std::string> list {};
+    bool no_temporary_file_left { false };
+    // What a row looks at beyond these.
+    std::function<void(Scene&, RunResult const&)> check {};
 };
 
 void PrintTo(Row const& row, std::ostream* stream) { *stream << row.name; }
@@ -123,340 +133,338 @@ std::string needs_shim()
 }
 
 std::string const in_place_warning = "WARNING: out.4d is written in place: ";
+std::string const cannot_open = "Cannot open file out.4d for output.\n";
 
 Row const rows[] = {
-    { "PrivateListIsNeverCreatedWider",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            fs::permissions(scene.out(), static_cast<fs::perms>(0600));
-            scene.add_environment("VORLAN_CREATE_LOG", (scene.root / "creates").string());
-            scene.add_environment("LD_PRELOAD", VORLAN_FAULT_SHIM);
-            return needs_shim();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error, zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            EXPECT_EQ(state_of(scene.out()).mode & 07777, 0600u);
-            std::istringstream creates(read_file(scene.root / "creates"));
-            int temporary_files_made = 0;
-            for (std::string line; std::getline(creates, line);) {
-                if (line.find(".vorlan-") == std::string::npos)
-                    continue;
-                ++temporary_files_made;
-                EXPECT_EQ(std::stoul(line.substr(0, line.find(' ')), nullptr, 8) & ~0600ul, 0u)
-                    << line;
-            }
-            EXPECT_EQ(temporary_files_made, 1);
-        } },
-    { "WriteProtectedListCannotBeOpened",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            fs::permissions(scene.out(), static_cast<fs::perms>(0444));
-            if (getuid() == 0) {
-                // The list and its folder are the user's own: only the mode says no.
+    { .name = "PrivateListIsNeverCreatedWider",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                fs::permissions(scene.out(), static_cast<fs::perms>(0600));
+                scene.add_environment("VORLAN_CREATE_LOG", (scene.root / "creates").string());
+                scene.add_environment("LD_PRELOAD", VORLAN_FAULT_SHIM);
+                return needs_shim();
+            },
+        .error = zone_warning,
+        .list = new_list,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_EQ(state_of(scene.out()).mode & 07777, 0600u);
+                std::istringstream creates(read_file(scene.root / "creates"));
+                int temporary_files_made = 0;
+                for (std::string line; std::getline(creates, line);) {
+                    if (line.find(".vorlan-") == std::string::npos)
+                        continue;
+                    ++temporary_files_made;
+                    EXPECT_EQ(std::stoul(line.substr(0, line.find(' ')), nullptr, 8) & ~0600ul, 0u)
+                        << line;
+                }
+                EXPECT_EQ(temporary_files_made, 1);
+            } },
+    { .name = "WriteProtectedListCannotBeOpened",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                fs::permissions(scene.out(), static_cast<fs::perms>(0444));
+                if (getuid() == 0) {
+                    // The list and its folder are the user's own: only the mode says no.
+                    give_to_nobody(scene.work);
+                    give_to_nobody(scene.out());
+                    scene.launch.as_nobody = true;
+                }
+                return std::string();
+            },
+        .status = 1,
+        .error = cannot_open,
+        .list = old_list,
+        .no_temporary_file_left = true,
+        .check = [](Scene& scene,
+                     RunResult const&) { EXPECT_EQ(state_of(scene.out()).mode & 07777, 0444u); } },
+    { .name = "LinkLoopCannotBeOpened",
+        .prepare =
+            [](Scene& scene) {
+                fs::create_symlink("loop.4d", scene.work / "out.4d");
+                fs::create_symlink("out.4d", scene.work / "loop.4d");
+                return std::string();
+            },
+        .status = 1,
+        .error = cannot_open,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_TRUE(fs::is_symlink(scene.out()));
+                EXPECT_TRUE(fs::is_symlink(scene.work / "loop.4d"));
+            } },
+    { .name = "LinkToAFileTheUserMayNotWrite",
+        .prepare =
+            [](Scene& scene) {
+                write_file(scene.root / "kept.4d", old_list);
+                fs::permissions(scene.root / "kept.4d", static_cast<fs::perms>(0644));
+                fs::create_symlink("../kept.4d", scene.out());
                 give_to_nobody(scene.work);
-                give_to_nobody(scene.out());
                 scene.launch.as_nobody = true;
-            }
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
-            EXPECT_EQ(read_file(scene.out()), old_list);
-            EXPECT_EQ(state_of(scene.out()).mode & 07777, 0444u);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "LinkLoopCannotBeOpened",
-        [](Scene& scene) {
-            fs::create_symlink("loop.4d", scene.work / "out.4d");
-            fs::create_symlink("out.4d", scene.work / "loop.4d");
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
-            EXPECT_TRUE(fs::is_symlink(scene.out()));
-            EXPECT_TRUE(fs::is_symlink(scene.work / "loop.4d"));
-        } },
-    { "LinkToAFileTheUserMayNotWrite",
-        [](Scene& scene) {
-            write_file(scene.root / "kept.4d", old_list);
-            fs::permissions(scene.root / "kept.4d", static_cast<fs::perms>(0644));
-            fs::create_symlink("../kept.4d", scene.out());
-            give_to_nobody(scene.work);
-            scene.launch.as_nobody = true;
-            return needs_root();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
-            EXPECT_EQ(read_file(scene.root / "kept.4d"), old_list);
-            EXPECT_TRUE(fs::is_symlink(scene.out()));
-            EXPECT_EQ(temporary_files(scene.root), std::vector<std::string> {});
-        } },
-    { "LinkPlantedInAStickyFolderIsRefusedAsAPlainOpenRefusesIt",
-        [](Scene& scene) {
-            if (read_file("/proc/sys/fs/protected_symlinks").starts_with("0"))
-                return std::string("the system's protected_symlinks setting is off");
-            write_file(scene.root / "victim.4d", old_list);
-            fs::permissions(scene.work, static_cast<fs::perms>(01777));
-            fs::create_symlink("../victim.4d", scene.out());
-            give_to_nobody(scene.out());
-            return needs_root();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file out.4d for output.\n");
-            EXPECT_EQ(read_file(scene.root / "victim.4d"), old_list);
-        } },
-    { "AclAndAttributesAreKeptAndTheGroupGainsNothing",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            fs::permissions(scene.out(), static_cast<fs::perms>(0640));
-            if (setxattr(scene.out().c_str(), "user.vorlan", "kept", 4, 0) != 0)
-                return std::string("the temporary folder's file system takes no user.* attributes");
-            if (!tool_available("setfacl"))
-                return std::string("setfacl (package acl) is missing");
-            if (std::system(("setfacl -m u:65534:rw " + scene.out().string()).c_str()) != 0)
-                return std::string("the temporary folder's file system takes no ACL");
-            scene.notes["acl"] = attribute(scene.out(), "system.posix_acl_access").value_or("");
-            scene.notes["mode"] = std::to_string(state_of(scene.out()).mode);
-            scene.notes["inode"] = std::to_string(state_of(scene.out()).inode);
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error, zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            FileState after = state_of(scene.out());
-            EXPECT_NE(std::to_string(after.inode), scene.notes["inode"]) << "not replaced";
-            EXPECT_EQ(std::to_string(after.mode), scene.notes["mode"]);
-            EXPECT_FALSE(scene.notes["acl"].empty());
-            EXPECT_EQ(attribute(scene.out(), "system.posix_acl_access"), scene.notes["acl"]);
-            EXPECT_EQ(attribute(scene.out(), "user.vorlan"), "kept");
-        } },
-    { "BothNamesOfAHardLinkShowTheNewList",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            fs::create_hard_link(scene.out(), scene.work / "other.4d");
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.error,
-                in_place_warning
-                    + "it has other names (hard links), which would keep the old list\n"
-                    + zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            EXPECT_EQ(read_file(scene.work / "other.4d"), new_list);
-            EXPECT_EQ(state_of(scene.out()).links, 2u);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "DropBoxFolderIsNotSyncedButTheRunSucceeds",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            give_to_nobody(scene.out());
-            give_to_nobody(scene.work);
-            fs::permissions(scene.work, static_cast<fs::perms>(0300));
-            scene.launch.as_nobody = true;
-            return needs_root();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error, zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "BindMountedListIsWrittenInPlace",
-        [](Scene& scene) {
-            write_file(scene.root / "volume.4d", old_list);
-            write_file(scene.out(), "under the mount\r\n");
-            return needs_root();
-        },
-        [](Scene& scene) {
-            fs::path const report = scene.root / "report";
-            int status = -1;
-            auto ran = in_private_mounts(
-                [&] {
-                    if (mount((scene.root / "volume.4d").c_str(), scene.out().c_str(), nullptr,
-                            MS_BIND, nullptr)
-                        != 0)
-                        return 77;
-                    RunResult result = run_in(scene.work, scene.launch);
-                    write_file(report / "error", result.error);
-                    write_file(
-                        report / "names", testing::PrintToString(temporary_files(scene.work)));
-                    return result.status;
-                },
-                status);
-            RunResult result;
-            if (ran == TmpfsResult::NotAllowed) {
-                scene.notes["skipped"] = "a bind mount needs a mount namespace of one's own";
+                return needs_root();
+            },
+        .status = 1,
+        .error = cannot_open,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_EQ(read_file(scene.root / "kept.4d"), old_list);
+                EXPECT_TRUE(fs::is_symlink(scene.out()));
+                EXPECT_EQ(temporary_files(scene.root), std::vector<std::string> {});
+            } },
+    { .name = "LinkPlantedInAStickyFolderIsRefusedAsAPlainOpenRefusesIt",
+        .prepare =
+            [](Scene& scene) {
+                if (read_file("/proc/sys/fs/protected_symlinks").starts_with("0"))
+                    return std::string("the system's protected_symlinks setting is off");
+                write_file(scene.root / "victim.4d", old_list);
+                fs::permissions(scene.work, static_cast<fs::perms>(01777));
+                fs::create_symlink("../victim.4d", scene.out());
+                give_to_nobody(scene.out());
+                return needs_root();
+            },
+        .status = 1,
+        .error = cannot_open,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                // Not read through the link: the system refuses to follow it.
+                EXPECT_EQ(read_file(scene.root / "victim.4d"), old_list);
+            } },
+    { .name = "AclAndAttributesAreKeptAndTheGroupGainsNothing",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                fs::permissions(scene.out(), static_cast<fs::perms>(0640));
+                if (setxattr(scene.out().c_str(), "user.vorlan", "kept", 4, 0) != 0)
+                    return std::string(
+                        "the temporary folder's file system takes no user.* attributes");
+                if (!tool_available("setfacl"))
+                    return std::string("setfacl (package acl) is missing");
+                if (std::system(("setfacl -m u:65534:rw " + scene.out().string()).c_str()) != 0)
+                    return std::string("the temporary folder's file system takes no ACL");
+                scene.notes["acl"] = attribute(scene.out(), "system.posix_acl_access").value_or("");
+                scene.notes["mode"] = std::to_string(state_of(scene.out()).mode);
+                scene.notes["inode"] = std::to_string(state_of(scene.out()).inode);
+                return std::string();
+            },
+        .error = zone_warning,
+        .list = new_list,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                FileState after = state_of(scene.out());
+                EXPECT_NE(std::to_string(after.inode), scene.notes["inode"]) << "not replaced";
+                EXPECT_EQ(std::to_string(after.mode), scene.notes["mode"]);
+                EXPECT_FALSE(scene.notes["acl"].empty());
+                EXPECT_EQ(attribute(scene.out(), "system.posix_acl_access"), scene.notes["acl"]);
+                EXPECT_EQ(attribute(scene.out(), "user.vorlan"), "kept");
+            } },
+    { .name = "BothNamesOfAHardLinkShowTheNewList",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                fs::create_hard_link(scene.out(), scene.work / "other.4d");
+                return std::string();
+            },
+        .error = in_place_warning
+            + "it has other names (hard links), which would keep the old list\n" + zone_warning,
+        .list = new_list,
+        .no_temporary_file_left = true,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_EQ(read_file(scene.work / "other.4d"), new_list);
+                EXPECT_EQ(state_of(scene.out()).links, 2u);
+            } },
+    { .name = "DropBoxFolderIsNotSyncedButTheRunSucceeds",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                give_to_nobody(scene.out());
+                give_to_nobody(scene.work);
+                fs::permissions(scene.work, static_cast<fs::perms>(0300));
+                scene.launch.as_nobody = true;
+                return needs_root();
+            },
+        .error = zone_warning,
+        .list = new_list,
+        .no_temporary_file_left = true },
+    { .name = "BindMountedListIsWrittenInPlace",
+        .prepare =
+            [](Scene& scene) {
+                write_file(scene.root / "volume.4d", old_list);
+                write_file(scene.out(), "under the mount\r\n");
+                return needs_root();
+            },
+        .run =
+            [](Scene& scene) {
+                fs::path const report = scene.root / "report";
+                int status = -1;
+                auto ran = in_private_mounts(
+                    [&] {
+                        if (mount((scene.root / "volume.4d").c_str(), scene.out().c_str(), nullptr,
+                                MS_BIND, nullptr)
+                            != 0)
+                            return 77;
+                        RunResult result = run_in(scene.work, scene.launch);
+                        write_file(report / "error", result.error);
+                        write_file(
+                            report / "names", testing::PrintToString(temporary_files(scene.work)));
+                        return result.status;
+                    },
+                    status);
+                RunResult result;
+                if (ran == TmpfsResult::NotAllowed) {
+                    scene.notes["skipped"] = "a bind mount needs a mount namespace of one's own";
+                    return result;
+                }
+                result.status = status;
+                result.error = read_file(report / "error");
+                scene.notes["names"] = read_file(report / "names");
                 return result;
-            }
-            result.status = status;
-            result.error = read_file(report / "error");
-            scene.notes["names"] = read_file(report / "names");
-            return result;
-        },
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error,
-                zone_warning + in_place_warning
-                    + "no file can be renamed over it (Device or resource busy)\n");
-            EXPECT_EQ(read_file(scene.root / "volume.4d"), new_list);
-            EXPECT_EQ(read_file(scene.out()), "under the mount\r\n");
-            EXPECT_EQ(scene.notes["names"], testing::PrintToString(std::vector<std::string> {}));
-        } },
-    { "AnotherUsersOpenListInAStickyFolderIsWrittenAndKeepsItsOwner",
-        [](Scene& scene) {
-            fs::permissions(scene.work, static_cast<fs::perms>(01777));
-            write_file(scene.out(), old_list);
-            fs::permissions(scene.out(), static_cast<fs::perms>(0666));
-            scene.launch.as_nobody = true;
-            return needs_root();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0) << result.error;
-            EXPECT_EQ(result.error,
-                in_place_warning + "its owner and group cannot be given to a new file\n"
-                    + zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            EXPECT_EQ(state_of(scene.out()).owner, 0u);
-            EXPECT_EQ(state_of(scene.out()).mode & 07777, 0666u);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "NameOf250CharactersIsStillReplacedWhole",
-        [](Scene& scene) {
-            scene.output = std::string(247, 'n') + ".4d";
-            write_file(scene.out(), old_list);
-            scene.notes["inode"] = std::to_string(state_of(scene.out()).inode);
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.error, zone_warning);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-            EXPECT_NE(std::to_string(state_of(scene.out()).inode), scene.notes["inode"]);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "FileSizeLimitEndsInTheWriteErrorAndKeepsTheOldList",
-        [](Scene& scene) {
-            write_file(scene.inputs / "points.001", large_points(2000));
-            write_file(scene.out(), old_list);
-            scene.launch.file_size_limit = 32 * 1024;
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.signal, 0);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_TRUE(result.error.ends_with("ERROR: Cannot write file out.4d.\n"))
-                << result.error;
-            EXPECT_EQ(read_file(scene.out()), old_list);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "PathTheSystemRefusesCannotBeOpened",
-        [](Scene& scene) {
-            scene.output.clear();
-            for (int part = 0; part < 20; ++part)
-                scene.output += std::string(250, 'n') + "/";
-            scene.output += "out.4d";
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file " + scene.output + " for output.\n");
-            EXPECT_TRUE(fs::is_empty(scene.work));
-        } },
-    { "EmptyOutputNameCannotBeOpened",
-        [](Scene& scene) {
-            scene.output = "";
-            return std::string();
-        },
-        nullptr,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.error, "Cannot open file  for output.\n");
-            EXPECT_EQ(result.out.find("Processing"), std::string::npos);
-            EXPECT_TRUE(fs::is_empty(scene.work));
-        } },
-    { "TerminatedWhileAPipeWaitsHasWrittenItsWarning",
-        [](Scene& scene) {
-            write_file(scene.inputs / "points.001", large_points(20000));
-            if (mkfifo(scene.out().c_str(), 0644) != 0)
-                return std::string("no FIFO can be made here");
-            return std::string();
-        },
-        [](Scene& scene) {
-            // Opened but never read: the run waits once the pipe is full.
-            int reader = open(scene.out().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            Started started = start_in(scene.work, scene.launch);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            kill(started.pid, SIGTERM);
-            RunResult result = finish(started);
-            close(reader);
-            return result;
-        },
-        [](Scene&, RunResult const& result) {
-            EXPECT_EQ(result.signal, SIGTERM);
-            EXPECT_EQ(result.error, zone_warning);
-        } },
-    { "TerminatedWhileTheListIsWrittenHasWrittenItsWarning",
-        [](Scene& scene) {
-            write_file(scene.inputs / "points.001", large_points(20000));
-            write_file(scene.out(), old_list);
-            scene.launch.environment
-                = fault_environment("write", 2, "stall", scene.root / "fault-struck");
-            return needs_shim();
-        },
-        terminate_when_struck,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.signal, SIGTERM);
-            EXPECT_EQ(result.error, zone_warning);
-            EXPECT_EQ(read_file(scene.out()), old_list);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
-    { "TerminatedAfterTheRenameEndsWithTheNewListAndStatusZero",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            // The second sync is the folder's, after the rename.
-            scene.launch.environment
-                = fault_environment("fsync", 2, "delay", scene.root / "fault-struck");
-            return needs_shim();
-        },
-        terminate_when_struck,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.signal, 0);
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(read_file(scene.out()), new_list);
-        } },
-    { "TerminatedBeforeTheRenameEndsByTheSignalWithTheOldList",
-        [](Scene& scene) {
-            write_file(scene.out(), old_list);
-            scene.launch.environment
-                = fault_environment("fsync", 1, "delay", scene.root / "fault-struck");
-            return needs_shim();
-        },
-        terminate_when_struck,
-        [](Scene& scene, RunResult const& result) {
-            EXPECT_EQ(result.signal, SIGTERM);
-            EXPECT_EQ(read_file(scene.out()), old_list);
-            EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
-        } },
+            },
+        .error = zone_warning + in_place_warning
+            + "no file can be renamed over it (Device or resource busy)\n",
+        .list = "under the mount\r\n",
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_EQ(read_file(scene.root / "volume.4d"), new_list);
+                EXPECT_EQ(
+                    scene.notes["names"], testing::PrintToString(std::vector<std::string> {}));
+            } },
+    { .name = "AnotherUsersOpenListInAStickyFolderIsWrittenAndKeepsItsOwner",
+        .prepare =
+            [](Scene& scene) {
+                fs::permissions(scene.work, static_cast<fs::perms>(01777));
+                write_file(scene.out(), old_list);
+                fs::permissions(scene.out(), static_cast<fs::perms>(0666));
+                scene.launch.as_nobody = true;
+                return needs_root();
+            },
+        .error
+        = in_place_warning + "its owner and group cannot be given to a new file\n" + zone_warning,
+        .list = new_list,
+        .no_temporary_file_left = true,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_EQ(state_of(scene.out()).owner, 0u);
+                EXPECT_EQ(state_of(scene.out()).mode & 07777, 0666u);
+            } },
+    { .name = "NameOf250CharactersIsStillReplacedWhole",
+        .prepare =
+            [](Scene& scene) {
+                scene.output = std::string(247, 'n') + ".4d";
+                write_file(scene.out(), old_list);
+                scene.notes["inode"] = std::to_string(state_of(scene.out()).inode);
+                return std::string();
+            },
+        .error = zone_warning,
+        .list = new_list,
+        .no_temporary_file_left = true,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                EXPECT_NE(std::to_string(state_of(scene.out()).inode), scene.notes["inode"]);
+            } },
+    { .name = "FileSizeLimitEndsInTheWriteErrorAndKeepsTheOldList",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                write_file(scene.inputs / "points.001", large_points(2000));
+                scene.launch.file_size_limit = 32 * 1024;
+                return std::string();
+            },
+        .status = 1,
+        .list = old_list,
+        .no_temporary_file_left = true,
+        .check =
+            [](Scene&, RunResult const& result) {
+                EXPECT_TRUE(result.error.ends_with("ERROR: Cannot write file out.4d.\n"))
+                    << result.error;
+            } },
+    { .name = "PathTheSystemRefusesCannotBeOpened",
+        .prepare =
+            [](Scene& scene) {
+                scene.output.clear();
+                for (int part = 0; part < 20; ++part)
+                    scene.output += std::string(250, 'n') + "/";
+                scene.output += "out.4d";
+                return std::string();
+            },
+        .status = 1,
+        .check =
+            [](Scene& scene, RunResult const& result) {
+                EXPECT_EQ(result.error, "Cannot open file " + scene.output + " for output.\n");
+                EXPECT_TRUE(fs::is_empty(scene.work));
+            } },
+    { .name = "EmptyOutputNameCannotBeOpened",
+        .prepare =
+            [](Scene& scene) {
+                scene.output = "";
+                return std::string();
+            },
+        .status = 1,
+        .error = "Cannot open file  for output.\n",
+        .check =
+            [](Scene& scene, RunResult const& result) {
+                EXPECT_EQ(result.out.find("Processing"), std::string::npos);
+                EXPECT_TRUE(fs::is_empty(scene.work));
+            } },
+    { .name = "TerminatedWhileAPipeWaitsHasWrittenItsWarning",
+        .prepare =
+            [](Scene& scene) {
+                write_file(scene.inputs / "points.001", large_points(20000));
+                if (mkfifo(scene.out().c_str(), 0644) != 0)
+                    return std::string("no FIFO can be made here");
+                return std::string();
+            },
+        .run =
+            [](Scene& scene) {
+                // Opened but never read: the run waits once the pipe is full.
+                int reader = open(scene.out().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                Started started = start_in(scene.work, scene.launch);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                kill(started.pid, SIGTERM);
+                RunResult result = finish(started);
+                close(reader);
+                return result;
+            },
+        .signal = SIGTERM,
+        .error = zone_warning },
+    { .name = "TerminatedWhileTheListIsWrittenHasWrittenItsWarning",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                write_file(scene.inputs / "points.001", large_points(20000));
+                scene.launch.environment
+                    = fault_environment("write", 2, "stall", scene.root / "fault-struck");
+                return needs_shim();
+            },
+        .run = terminate_when_struck,
+        .signal = SIGTERM,
+        .error = zone_warning,
+        .list = old_list,
+        .no_temporary_file_left = true },
+    { .name = "TerminatedAfterTheRenameEndsWithTheNewListAndStatusZero",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                // The second sync is the folder's, after the rename.
+                scene.launch.environment
+                    = fault_environment("fsync", 2, "delay", scene.root / "fault-struck");
+                return needs_shim();
+            },
+        .run = terminate_when_struck,
+        .list = new_list },
+    { .name = "TerminatedBeforeTheRenameEndsByTheSignalWithTheOldList",
+        .old_list_before = true,
+        .prepare =
+            [](Scene& scene) {
+                scene.launch.environment
+                    = fault_environment("fsync", 1, "delay", scene.root / "fault-struck");
+                return needs_shim();
+            },
+        .run = terminate_when_struck,
+        .signal = SIGTERM,
+        .list = old_list,
+        .no_temporary_file_left = true },
 };
 
 class OutputRules : public testing::TestWithParam<Row> { };
@@ -473,6 +481,8 @@ TEST_P(OutputRules, DoesWhatAPlainOpenWouldAndNoLess)
     write_file(scene.inputs / "points.001", points);
     // Another user must reach the folders.
     fs::permissions(scene.root, static_cast<fs::perms>(0755));
+    if (row.old_list_before)
+        write_file(scene.out(), old_list);
     std::string skipped = row.prepare(scene);
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
@@ -481,7 +491,21 @@ TEST_P(OutputRules, DoesWhatAPlainOpenWouldAndNoLess)
     RunResult result = row.run ? row.run(scene) : run_in(scene.work, scene.launch);
     if (scene.notes.contains("skipped"))
         GTEST_SKIP() << scene.notes["skipped"];
-    row.check(scene, result);
+    EXPECT_EQ(result.signal, row.signal);
+    if (row.signal == 0) {
+        EXPECT_EQ(result.status, row.status) << result.error;
+    }
+    if (row.error) {
+        EXPECT_EQ(result.error, *row.error);
+    }
+    if (row.list) {
+        EXPECT_EQ(read_file(scene.out()), *row.list);
+    }
+    if (row.no_temporary_file_left) {
+        EXPECT_EQ(temporary_files(scene.work), std::vector<std::string> {});
+    }
+    if (row.check)
+        row.check(scene, result);
     fs::permissions(scene.work, static_cast<fs::perms>(0755));
 }
 

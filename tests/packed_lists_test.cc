@@ -22,12 +22,10 @@ std::string const worked_example_output = crlf(generated_by + ";U Remark\n"
       "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
     + end_line);
 
-std::string const old_list = "the 4d list of last week\r\n";
-
 // The console of a run over points.001 into out.4d up to the scan.
 std::string echo_up_to_scan(std::string const& nodelist)
 {
-    return banner + "Input.....: points.001\nOutput....: out.4d\nNodelist..: " + nodelist
+    return echo + "Nodelist..: " + nodelist
         + "\nRegion....: 24\n\nProcessing nodelist to get the nodes' names...\n";
 }
 
@@ -130,34 +128,23 @@ TEST(PackedLists, UnfitArchivesEndTheRunAndKeepTheOldList)
     std::string const whole = zipped("NODELIST.001", worked_example_nodelist);
     std::string const filled = worked_example_nodelist + std::string(2 << 20, '\0');
     Case const cases[] = {
-        { .name = "two members, neither named as the archive",
-            .arguments = packed_nodelist_run,
-            .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
+        refused("two members, neither named as the archive", packed_nodelist_run,
+            "ERROR: NODELIST.Z01 holds no list: no member named NODELIST.<number>, and 2 "
+            "members\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
                 { "NODELIST.Z01",
-                    zip_archive({ { "A.TXT", "a" }, { "B.TXT", worked_example_nodelist } }) } },
-            .out = banner,
-            .error = "ERROR: NODELIST.Z01 holds no list: no member named NODELIST.<number>, and 2 "
-                     "members\n",
-            .status = 1 },
-        { .name = "only an archive of another packer",
-            .arguments = packed_nodelist_run,
-            .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
-                { "NODELIST.Z01", "Rar!\x1a\x07 a list\r\n" } },
-            .out = banner,
-            .error
-            = "WARNING: NODELIST.Z01 is not a zip archive and is left out (ARC, ARJ, LZH and "
-              "RAR are not read)\n"
-              "ERROR: no Nodelist found matching NODELIST.Z01\n",
-            .status = 1 },
-        { .name = "a truncated archive",
-            .arguments = packed_nodelist_run,
-            .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
-                { "NODELIST.Z01", whole.substr(0, whole.size() - 30) } },
-            .out = banner,
-            .error
-            = "ERROR: Cannot read file NODELIST.Z01: not a sound zip archive (damaged or cut "
-              "short)\n",
-            .status = 1 },
+                    zip_archive({ { "A.TXT", "a" }, { "B.TXT", worked_example_nodelist } }) } }),
+        refused("only an archive of another packer", packed_nodelist_run,
+            "WARNING: NODELIST.Z01 is not a zip archive and is left out (ARC, ARJ, LZH and "
+            "RAR are not read)\n"
+            "ERROR: no Nodelist found matching NODELIST.Z01\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
+                { "NODELIST.Z01", "Rar!\x1a\x07 a list\r\n" } }),
+        refused("a truncated archive", packed_nodelist_run,
+            "ERROR: Cannot read file NODELIST.Z01: not a sound zip archive (damaged or cut "
+            "short)\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
+                { "NODELIST.Z01", whole.substr(0, whole.size() - 30) } }),
         { .name = "a flipped byte in the nodelist",
             .arguments = packed_nodelist_run,
             .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
@@ -178,22 +165,16 @@ TEST(PackedLists, UnfitArchivesEndTheRunAndKeepTheOldList)
             .error = zone_warning
                 + "ERROR: Cannot read file POINTS.Z01: the unpacked list fails its CRC-32 check\n",
             .status = 1 },
-        { .name = "a member that unpacks to far more than it packs",
-            .arguments = packed_nodelist_run,
-            .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
-                { "NODELIST.Z01", zipped("NODELIST.001", filled) } },
-            .out = banner,
-            .error
-            = "ERROR: NODELIST.001 in NODELIST.Z01 unpacks to more than 100 times its packed "
-              "size\n",
-            .status = 1 },
-        { .name = "without --packed an archive is not found",
-            .arguments = { "-I:points.001", "-N:NODELIST.Z01", "-O:out.4d" },
-            .files = { { "points.001", worked_example_input }, { "out.4d", old_list },
-                { "NODELIST.Z01", whole } },
-            .out = banner,
-            .error = "ERROR: no Nodelist found matching NODELIST.Z01\n",
-            .status = 1 },
+        refused("a member that unpacks to far more than it packs", packed_nodelist_run,
+            "ERROR: NODELIST.001 in NODELIST.Z01 unpacks to more than 100 times its packed "
+            "size\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
+                { "NODELIST.Z01", zipped("NODELIST.001", filled) } }),
+        refused("without --packed an archive is not found",
+            { "-I:points.001", "-N:NODELIST.Z01", "-O:out.4d" },
+            "ERROR: no Nodelist found matching NODELIST.Z01\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
+                { "NODELIST.Z01", whole } }),
     };
     for (auto const& row : cases)
         assert_case(row);

@@ -140,41 +140,18 @@ TEST(LongOptions, EachActsWhereverItStands)
 TEST(LongOptions, OtherWordsAreIllegalParametersAsBefore)
 {
     Case const cases[] = {
-        { .name = "a wrong argument before",
-            .arguments = { "-X", "--check", "-I:points.001" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-X'\n",
-            .status = 1 },
-        { .name = "a wrong argument after",
-            .arguments = { "--check", "-I:points.001", "-X" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '-X'\n",
-            .status = 1 },
-        { .name = "misspelt",
-            .arguments = { "-I:points.001", "--chek" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--chek'\n",
-            .status = 1 },
-        { .name = "upper case",
-            .arguments = { "-I:points.001", "--VERIFY" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--VERIFY'\n",
-            .status = 1 },
-        { .name = "with a value",
-            .arguments = { "-I:points.001", "--header=yes" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '--header=yes'\n",
-            .status = 1 },
-        { .name = "long option without -I",
-            .arguments = { "--check" },
-            .out = banner,
-            .error = "ERROR: the -I parameter must not be omitted\n",
-            .status = 1 },
-        { .name = "a failed lookup before",
-            .arguments = { "-I:missing.*", "--check", "-Q" },
-            .out = banner,
-            .error = "ERROR: no Pointlist matching missing.*\n",
-            .status = 1 },
+        refused("a wrong argument before", { "-X", "--check", "-I:points.001" },
+            illegal_parameter("-X")),
+        refused("a wrong argument after", { "--check", "-I:points.001", "-X" },
+            illegal_parameter("-X")),
+        refused("misspelt", { "-I:points.001", "--chek" }, illegal_parameter("--chek")),
+        refused("upper case", { "-I:points.001", "--VERIFY" }, illegal_parameter("--VERIFY")),
+        refused(
+            "with a value", { "-I:points.001", "--header=yes" }, illegal_parameter("--header=yes")),
+        refused("long option without -I", { "--check" },
+            "ERROR: the -I parameter must not be omitted\n"),
+        refused("a failed lookup before", { "-I:missing.*", "--check", "-Q" },
+            "ERROR: no Pointlist matching missing.*\n"),
     };
     for (auto const& row : cases)
         assert_case(row);
@@ -187,11 +164,7 @@ TEST(LongOptions, OtherWordsAreIllegalParametersAsBefore)
     EXPECT_EQ(single->result.out, letter->result.out);
     EXPECT_EQ(single->result.status, 0);
     EXPECT_EQ(single->files_after, letter->files_after);
-    assert_case({ .name = "-header",
-        .arguments = { "-I:points.001", "-header" },
-        .out = banner,
-        .error = "ERROR: illegal parameter '-header'\n",
-        .status = 1 });
+    assert_case(refused("-header", { "-I:points.001", "-header" }, illegal_parameter("-header")));
 }
 
 TEST(CheckOption, StatusTells)
@@ -226,12 +199,9 @@ TEST(CheckOption, StatusTells)
             .error = "ERROR:   Invalid Address 'Host,1,nowhere,Town...' (node skipped)\n",
             .status = 2,
             .output_name = "Vorlan.Dat" },
-        { .name = "failed lookup",
-            .arguments = { "-I:points.*", "-N:nodelist.*", "--check" },
-            .out = banner,
-            .error = "ERROR: no Nodelist found matching nodelist.*\n",
-            .status = 1,
-            .output_name = "Vorlan.Dat" },
+        refused("failed lookup", { "-I:points.*", "-N:nodelist.*", "--check" },
+            "ERROR: no Nodelist found matching nodelist.*\n",
+            { { "points.001", worked_example_input } }, "Vorlan.Dat"),
         { .name = "region missing",
             .arguments = { "-I:points.001", "-N:nodelist.001", "-R:7", "-O:out.4d", "--check" },
             .files = { { "points.001", worked_example_input },
@@ -253,12 +223,9 @@ TEST(CheckOption, StatusTells)
             .error = "Cannot open file missing/out.4d for output.\n",
             .status = 1,
             .output_name = "missing/out.4d" },
-        { .name = "output is the input",
-            .arguments = { "-I:points.001", "-O:points.001", "--check" },
-            .out = banner,
-            .error = "ERROR: output file points.001 is also an input file\n",
-            .status = 1,
-            .output_name = "points.001" },
+        refused("output is the input", { "-I:points.001", "-O:points.001", "--check" },
+            "ERROR: output file points.001 is also an input file\n",
+            { { "points.001", worked_example_input } }, "points.001"),
     };
     for (auto const& row : cases)
         assert_case(row);
@@ -266,7 +233,6 @@ TEST(CheckOption, StatusTells)
 
 TEST(CheckOption, TheOutputPathIsNeverTouched)
 {
-    std::string const old_list = crlf("Host,1,old list\n" + end_line);
     for (auto const& input : { worked_example_input, input_with_unlisted_boss }) {
         ScopedTempDir directory;
         write_file(directory.path() / "points.001", input);
@@ -326,8 +292,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
         { .name = "nodelist with one changed byte",
             .arguments = arguments,
             .files = { { "points.001", points_with_crc }, { "nodelist.001", changed } },
-            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
-                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .out = echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
                 + ", its contents give "
                 + five_digits(reference_crc(split_first_line(changed).rest)) + ")\n",
@@ -335,8 +300,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
         { .name = "nodelist cut in half",
             .arguments = arguments,
             .files = { { "points.001", points_with_crc }, { "nodelist.001", cut } },
-            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
-                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .out = echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: nodelist.001 fails its CRC check (its header says " + stated
                 + ", its contents give " + five_digits(reference_crc(split_first_line(cut).rest))
                 + ")\n",
@@ -345,8 +309,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
             .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--verify" },
             .files = { { "points.001", points_with_crc + "Host,1,1/1,x\r\n" },
                 { "nodelist.001", changed } },
-            .out = banner + "Input.....: points.001\nOutput....: out.4d\n"
-                + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
+            .out = echo + "Nodelist..: nodelist.001\nRegion....: 24\n\n",
             .error = "ERROR: points.001 fails its CRC check (its header says "
                 + five_digits(reference_crc(points_body)) + ", its contents give "
                 + five_digits(reference_crc(points_body + "Host,1,1/1,x\r\n")) + ")\n",
@@ -379,7 +342,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
 TEST(VerifyOption, CrcFieldThatIsNoNumber)
 {
     std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
-    std::string const stopped_console = banner + "Input.....: points.001\nOutput....: out.4d\n";
+    std::string const stopped_console = echo;
     std::vector<Case> cases;
     for (char const* field : { "6553X", "ABCDE", "65536", "99999", "-1234", "" }) {
         cases.push_back({ .name = field,
@@ -637,10 +600,7 @@ TEST(MaxShrinkOption, ValueIsAPercentage)
 {
     for (char const* argument : { "--max-shrink=101", "--max-shrink=", "--max-shrink=-1",
              "--max-shrink=5x", "--max-shrink= 5", "--max-shrink", "--max-shrink=1000" }) {
-        assert_case({ .name = argument,
-            .arguments = { "-I:points.001", argument, "-O:out.4d" },
-            .out = banner,
-            .error = "ERROR: illegal parameter '" + std::string(argument) + "'\n",
-            .status = 1 });
+        assert_case(refused(
+            argument, { "-I:points.001", argument, "-O:out.4d" }, illegal_parameter(argument)));
     }
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string const old_list = "Host,1,old list that must survive\r\n;S End of 4d Pointnet\r\n";
-
 // A 3d pointlist of `bosses` bosses in 100 nets with ten points each; every
 // seventh Host line carries a zone, which gives a console warning.
 std::string points_list(int bosses, int variant = 0)

@@ -73,9 +73,7 @@ inline Environment fault_environment(
     return environment;
 }
 
-// One boss with one point, the 4d list made of it, and an older list that
-// a run replaces.
-inline std::string const old_list = "Host,1,old list\r\n;S End of 4d Pointnet\r\n";
+// One boss with one point and the 4d list made of it.
 inline std::string const points = ";A list\r\n"
                                   "Host,1,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
                                   ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
@@ -84,6 +82,33 @@ inline std::string const new_list = crlf(generated_by
       ",100,240/100,Town,John_Doe,49-1-234,300,XA\n"
       "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
     + end_line);
+
+// Runs over points.001 in the folder "work" of a scratch folder.
+class WorkFolderTest : public testing::Test {
+protected:
+    void SetUp() override { write_file(work() / "points.001", points); }
+    fs::path work() const { return m_scratch.path() / "work"; }
+    RunResult convert_to(std::string const& output, Launch launch = {})
+    {
+        launch.arguments = { "-I:points.001", "-O:" + output };
+        return run_in(work(), launch);
+    }
+
+    // Makes the work folder one in which the run may make no new file: read
+    // only, or, for root, who may write anywhere, a run as nobody.
+    void refuse_new_files(Launch& launch) const
+    {
+        if (getuid() == 0) {
+            fs::permissions(m_scratch.path(), static_cast<fs::perms>(0755));
+            fs::permissions(work(), static_cast<fs::perms>(0755));
+            launch.as_nobody = true;
+        } else {
+            fs::permissions(work(), static_cast<fs::perms>(0555));
+        }
+    }
+
+    ScopedTempDir m_scratch;
+};
 
 enum class TmpfsResult { Ran, NotAllowed };
 

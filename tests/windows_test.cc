@@ -162,22 +162,15 @@ TEST_F(WindowsEndToEnd, HiddenAndSystemFilesAreNotFound)
 TEST_F(WindowsEndToEnd, OutputOverAnInputByAnotherSpelling)
 {
     for (char const* output : { "POINTS.001", ".\\points.001", "lists\\..\\Points.001" }) {
-        assert_case({ .name = output,
-            .arguments = { "-I:points.*", "-O:" + std::string(output) },
-            .files = { { "points.001", worked_example_input }, { "lists/keep", "" } },
-            .out = banner,
-            .error = "ERROR: output file " + std::string(output) + " is also an input file\n",
-            .status = 1,
-            .output_name = "points.001" });
+        assert_case(refused(output, { "-I:points.*", "-O:" + std::string(output) },
+            "ERROR: output file " + std::string(output) + " is also an input file\n",
+            { { "points.001", worked_example_input }, { "lists/keep", "" } }, "points.001"));
     }
-    assert_case({ .name = "nodelist by its full name",
-        .arguments = { "-I:points.*", "-N:nodelist.*", "-O:NODELIST.001" },
-        .files
-        = { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
-        .out = banner,
-        .error = "ERROR: output file NODELIST.001 is also an input file\n",
-        .status = 1,
-        .output_name = "nodelist.001" });
+    assert_case(
+        refused("nodelist by its full name", { "-I:points.*", "-N:nodelist.*", "-O:NODELIST.001" },
+            "ERROR: output file NODELIST.001 is also an input file\n",
+            { { "points.001", worked_example_input }, { "nodelist.001", worked_example_nodelist } },
+            "nodelist.001"));
 }
 
 TEST_F(WindowsEndToEnd, PathsLongerThan260Characters)
@@ -256,7 +249,6 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
 {
     ScopedTempDir directory;
     write_file(directory / "points.001", worked_example_input);
-    std::string const old_list = "old list\r\n";
 
     // Ctrl-C while the list waits on a pipe that is never read: the held
     // warning is out, and the status is STATUS_CONTROL_C_EXIT (its low byte).
@@ -307,7 +299,9 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
         shell_around("\"$@\" & first=$!; \"$@\"; second=$?; wait $first; "
                      "exit $(( $? + second ))"));
     EXPECT_EQ(result.status, 0) << result.error;
-    EXPECT_TRUE(read_file(directory / "out.4d").ends_with(crlf(end_line)));
+    std::string const after_both = read_file(directory / "out.4d");
+    EXPECT_NE(after_both, old_list);
+    EXPECT_TRUE(after_both.ends_with(crlf(end_line)));
     for (auto const& entry : fs::directory_iterator(directory.path()))
         EXPECT_EQ(entry.path().filename().string().find(".vorlan-"), std::string::npos);
 }
