@@ -243,6 +243,9 @@ MemberChoice ZipReader::choose_list_member(
                 + std::to_string(members) + " members" };
     }
 
+    // A member with an empty name is no list, and "" must not stand for one.
+    if (member.empty())
+        return { {}, archive + " holds a member without a name, not a list" };
     std::string in_archive = member + " in " + archive;
     if (member.ends_with('/') || member.ends_with('\\'))
         return { {}, in_archive + " is a folder, not a list" };
