@@ -2,6 +2,7 @@
 #include "convert/convert.h"
 
 #include "listfmt/point_count.h"
+#include "system/console_stream.h"
 #include "system/filesystem.h"
 #include "textio/list_crc.h"
 #include "textio/list_source.h"
@@ -29,6 +30,25 @@ class DiscardSink final : public ByteSink {
 public:
     Status write_block(std::string_view) override { return {}; }
     Status finish() override { return {}; }
+};
+
+// Passes everything on to a pipe or a device, which may keep a write waiting
+// as long as it likes: what standard error holds back goes out first.
+class DirectSink final : public ByteSink {
+public:
+    explicit DirectSink(ByteSink& next)
+        : m_next(next)
+    {
+    }
+    Status write_block(std::string_view bytes) override
+    {
+        send_held_back_errors();
+        return m_next.write_block(bytes);
+    }
+    Status finish() override { return m_next.finish(); }
+
+private:
+    ByteSink& m_next;
 };
 
 // Passes everything on and counts the CRC of what follows the first line.
@@ -162,19 +182,26 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     // held in memory until that line is known.
     bool held = with_header && output_file.route() == OutputRoute::Direct;
     OutputSink file_sink(output_file);
+    DirectSink direct_sink(file_sink);
     DiscardSink discard_sink;
     TextSink held_sink;
-    ByteSink& target = settings.check_only ? static_cast<ByteSink&>(discard_sink)
-        : held                             ? static_cast<ByteSink&>(held_sink)
-                                           : static_cast<ByteSink&>(file_sink);
-    PointCountSink count_sink(target);
-    ByteSink& counted = old_count ? static_cast<ByteSink&>(count_sink) : target;
-    CrcSink crc_sink(counted);
-    ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : counted;
+    ByteSink* sink = &file_sink;
+    if (settings.check_only)
+        sink = &discard_sink;
+    else if (held)
+        sink = &held_sink;
+    else if (output_file.route() == OutputRoute::Direct)
+        sink = &direct_sink;
+    PointCountSink count_sink(*sink);
+    if (old_count)
+        sink = &count_sink;
+    CrcSink crc_sink(*sink);
+    if (with_header)
+        sink = &crc_sink;
 
     LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
     reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
-    ListWriter output(sink, output_buffer.span());
+    ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
         output.write_line(header_start + crc_digits(0));
@@ -195,6 +222,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         std::string line = header_start + crc_digits(crc_sink.value());
         if (held) {
             std::string const& list = held_sink.text();
+            send_held_back_errors();
             written = output_file.write(line).ok()
                 && output_file.write(std::span(list).subspan(line.size())).ok();
         } else {
