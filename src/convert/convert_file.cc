@@ -157,7 +157,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             console.error_line("Cannot open file " + output_path + " for output.");
             return ConvertResult::Failed;
         }
-        std::string in_place_reason = output_file.take_in_place_reason();
+        std::string in_place_reason = output_file.pop_in_place_reason();
         if (!in_place_reason.empty())
             warn_in_place(output_path, in_place_reason, console);
         else if (output_file.route() == OutputRoute::InPlace)
@@ -239,14 +239,14 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         return ConvertResult::Failed;
     }
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
-        warn_in_place(output_path, output_file.take_in_place_reason(), console);
+        warn_in_place(output_path, output_file.pop_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
                 + " may be incomplete; the complete new list is in " + kept);
         return ConvertResult::Failed;
     }
-    warn_in_place(output_path, output_file.take_in_place_reason(), console);
+    warn_in_place(output_path, output_file.pop_in_place_reason(), console);
 
     if (settings.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "system/file.h"
 
+#include "system/posix/target_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-int descriptor_of(File const& file) { return static_cast<int>(file.native()); }
-
-}
 
 namespace {
 

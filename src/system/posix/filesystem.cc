@@ -69,7 +69,8 @@ WriteProbe probe_for_writing(std::string const& path)
         return WriteProbe::Refused;
     // Made where a link that leads nowhere points, or at the path itself; a
     // folder that is missing makes nothing.
-    std::string folder = directory_of(final_target(path).path);
+    std::string followed = final_target(path).path;
+    std::string folder = followed.substr(0, file_name_start(followed));
     char const* folder_name = folder.empty() ? "." : folder.c_str();
     struct stat folder_status { };
     if (stat(folder_name, &folder_status) != 0 || !S_ISDIR(folder_status.st_mode)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system/output_file_steps.h"
 
+#include "system/filesystem.h"
 #include "system/posix/target_file.h"
 
 #include <cerrno>
@@ -25,20 +26,78 @@ std::string_view temporary_name_letters()
     return "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 }
 
-size_t file_name_start(std::string const& path)
+size_t file_name_start(std::string_view path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-namespace {
-
-int descriptor_of(File const& folder)
+Status open_existing_target(std::string const& path, ExistingTarget& target)
 {
-    return folder.is_open() ? static_cast<int>(folder.native()) : AT_FDCWD;
+    if (path.empty())
+        return Status::failure(Operation::Open, 0);
+
+    // Opened as a plain open would, links followed by the kernel with its own
+    // checks, but not emptied: whether the list may go there is the kernel's
+    // to say, and the descriptor tells which file it is.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat link_status { };
+    if (descriptor == -1 && errno == ENOENT && lstat(path.c_str(), &link_status) == 0
+        && S_ISLNK(link_status.st_mode)) {
+        // A link that leads nowhere: a plain open makes the file it names,
+        // and fails, leaving the link, where that file's folder is missing.
+        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        if (descriptor == -1)
+            return Status::last_error(Operation::Open);
+        target.created = true;
+    }
+    if (descriptor == -1) {
+        if (errno != ENOENT)
+            return Status::last_error(Operation::Open);
+        target.kind = ExistingTarget::Kind::None;
+        target.mode = 0666;
+        return {};
+    }
+    target.file = File(descriptor);
+
+    struct stat existing { };
+    if (fstat(descriptor, &existing) != 0)
+        return Status::last_error(Operation::Open);
+    if (!S_ISREG(existing.st_mode) || final_target(path).through_descriptor) {
+        // Emptied, as a plain open empties it; no device or pipe is.
+        if (S_ISREG(existing.st_mode))
+            (void)!ftruncate(descriptor, 0);
+        target.kind = ExistingTarget::Kind::NotAFile;
+        return {};
+    }
+    target.path = path_of_opened(path, descriptor, existing);
+    if (target.path.empty()) {
+        target.created = false;
+        target.kind = ExistingTarget::Kind::Nameless;
+        return {};
+    }
+    target.kind = ExistingTarget::Kind::File;
+    target.other_names = existing.st_nlink > 1;
+    target.mode = existing.st_mode & 0600;
+    return {};
 }
 
+Status create_plainly(std::string const& path, File& file)
+{
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor == -1)
+        return Status::last_error(Operation::Open);
+    file = File(descriptor);
+    return {};
 }
+
+std::string prepare_replacement(File const& temporary, File& target)
+{
+    return copy_owner_attributes_and_mode(descriptor_of(temporary), descriptor_of(target));
+}
+
+// The target is held open from open() to the end.
+Status reopen_target(std::string const&, File&) { return Status::failure(Operation::Open, 0); }
 
 File open_folder(std::string const& directory)
 {
@@ -94,7 +153,7 @@ RenameResult rename_over(
 // The rename is only safe once the directory that holds it is on disk.
 Status make_rename_durable(File const& folder, std::string const& target)
 {
-    std::string directory = directory_of(target);
+    std::string directory = target.substr(0, file_name_start(target));
     int descriptor = folder.is_open()
         ? openat(descriptor_of(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
         : open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -116,7 +175,7 @@ void remove_file(File const& folder, std::string const& name)
 
 Status lock_for_copy(File const& file)
 {
-    while (flock(static_cast<int>(file.native()), LOCK_EX) != 0) {
+    while (flock(descriptor_of(file), LOCK_EX) != 0) {
         if (errno == EINTR)
             continue;
         // A file system without locks (some network ones) is written unlocked.
@@ -129,7 +188,7 @@ Status lock_for_copy(File const& file)
 
 Status reserve_size(File const& file, uint64_t size, uint64_t new_size)
 {
-    int descriptor = static_cast<int>(file.native());
+    int descriptor = descriptor_of(file);
     int error = posix_fallocate(descriptor, 0, static_cast<off_t>(new_size));
     // A file system that can't reserve room: the size alone is set, which at
     // least fails on a quota or a size limit before the first byte.
@@ -144,7 +203,7 @@ Status reserve_size(File const& file, uint64_t size, uint64_t new_size)
 
 Status set_size(File const& file, uint64_t size)
 {
-    return ftruncate(static_cast<int>(file.native()), static_cast<off_t>(size)) == 0
+    return ftruncate(descriptor_of(file), static_cast<off_t>(size)) == 0
         ? Status()
         : Status::last_error(Operation::Write);
 }

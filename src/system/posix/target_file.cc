@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "system/posix/target_file.h"
 
+#include "system/filesystem.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -74,15 +77,11 @@ bool copy_attributes(int from, int to)
 
 }
 
-// Everything up to and including the last '/'; empty when there is none.
-std::string directory_of(std::string const& path)
+int descriptor_of(File const& file)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return file.is_open() ? static_cast<int>(file.native()) : AT_FDCWD;
 }
 
-// The path a chain of symbolic links finally names, even when that file
-// doesn't exist yet; the path itself when it is no link.
 LinkTarget final_target(std::string path)
 {
     bool through_descriptor = names_open_descriptor(path);
@@ -95,15 +94,12 @@ LinkTarget final_target(std::string path)
         if (length <= 0 || static_cast<size_t>(length) > link.size())
             break;
         link.resize(static_cast<size_t>(length));
-        path = link.front() == '/' ? link : directory_of(path) + link;
+        path = link.front() == '/' ? link : path.substr(0, file_name_start(path)) + link;
         through_descriptor = through_descriptor || names_open_descriptor(path);
     }
     return { path, through_descriptor };
 }
 
-// The path of the file `descriptor` has open, as reached from `path`: the
-// path itself, or through links the one the kernel followed them to. Empty
-// when no path names that file.
 std::string path_of_opened(std::string const& path, int descriptor, struct stat const& opened)
 {
     struct stat named { };
@@ -120,11 +116,11 @@ std::string path_of_opened(std::string const& path, int descriptor, struct stat 
     return followed;
 }
 
-// Makes the new file at `temporary` look as `existing` does: owner, group,
-// extended attributes (the ACL among them) and mode. Says why not, when
-// anything cannot be kept.
-std::string give_the_look_of(int temporary, int target, struct stat const& existing)
+std::string copy_owner_attributes_and_mode(int temporary, int target)
 {
+    struct stat existing { };
+    if (fstat(target, &existing) != 0)
+        return "its owner and group cannot be given to a new file";
     // Owner first: a change of owner may clear the set-id bits.
     if (fchown(temporary, existing.st_uid, existing.st_gid) != 0)
         return "its owner and group cannot be given to a new file";

@@ -141,7 +141,5 @@ std::optional<int64_t> last_write_seconds(File const& file)
     FILETIME written {};
     if (!GetFileTime(handle_of(file), nullptr, nullptr, &written))
         return std::nullopt;
-    // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
-    uint64_t ticks = (uint64_t { written.dwHighDateTime } << 32) | written.dwLowDateTime;
-    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+    return unix_seconds_of(written);
 }

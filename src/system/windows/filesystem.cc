@@ -13,13 +13,6 @@ struct SearchCloser {
     void operator()(HANDLE search) const { FindClose(search); }
 };
 
-int64_t seconds_of(FILETIME time)
-{
-    // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
-    uint64_t ticks = (uint64_t { time.dwHighDateTime } << 32) | time.dwLowDateTime;
-    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
-}
-
 // A link's own entry tells nothing of the file it names: open that file.
 // Gives its last write, or none when the link names no file that opens.
 std::optional<int64_t> link_target_stamp(std::wstring const& path)
@@ -27,7 +20,7 @@ std::optional<int64_t> link_target_stamp(std::wstring const& path)
     auto information = file_information(path);
     if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return seconds_of(information->ftLastWriteTime);
+    return unix_seconds_of(information->ftLastWriteTime);
 }
 
 }
@@ -59,7 +52,7 @@ Status list_plain_files(
             name = narrow_name(entry.cAlternateFileName);
         if (name.empty() || !wanted(name))
             continue;
-        int64_t last_write_seconds = seconds_of(entry.ftLastWriteTime);
+        int64_t last_write_seconds = unix_seconds_of(entry.ftLastWriteTime);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             std::optional<int64_t> target_stamp = link_target_stamp(prefix + entry.cFileName);
             if (!target_stamp)

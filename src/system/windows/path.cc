@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-namespace {
-
 std::wstring widened(std::string_view path)
 {
     if (path.empty() || path.size() > INT_MAX)
@@ -18,6 +16,10 @@ std::wstring widened(std::string_view path)
     return wide;
 }
 
+int64_t unix_seconds_of(FILETIME time)
+{
+    uint64_t ticks = (uint64_t { time.dwHighDateTime } << 32) | time.dwLowDateTime;
+    return static_cast<int64_t>(ticks / ticks_per_second) - seconds_from_1601_to_1970;
 }
 
 std::wstring long_path_form(std::string_view path)
