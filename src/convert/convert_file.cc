@@ -32,63 +32,45 @@ public:
     Status finish() override { return {}; }
 };
 
-// Passes everything on to a pipe or a device, which may keep a write waiting
-// as long as it likes: what standard error holds back goes out first.
-class DirectSink final : public ByteSink {
+// Passes everything on to `next`, doing its own part on the way.
+class PassingSink : public ByteSink {
 public:
-    explicit DirectSink(ByteSink& next)
+    explicit PassingSink(ByteSink& next)
         : m_next(next)
     {
     }
+    Status finish() override { return m_next.finish(); }
+
+protected:
+    ByteSink& m_next;
+};
+
+// Passes everything on to a pipe or a device, which may keep a write waiting
+// as long as it likes: what standard error holds back goes out first.
+class DirectSink final : public PassingSink {
+public:
+    using PassingSink::PassingSink;
     Status write_block(std::string_view bytes) override
     {
         send_held_back_errors();
         return m_next.write_block(bytes);
     }
-    Status finish() override { return m_next.finish(); }
-
-private:
-    ByteSink& m_next;
 };
 
-// Passes everything on and counts the CRC of what follows the first line.
-class CrcSink final : public ByteSink {
+// Passes everything on and counts it: the CRC of what follows the first
+// line (ListCrc), or the point entries (PointEntryCounter, --max-shrink).
+template <typename Counter> class CountingSink final : public PassingSink {
 public:
-    explicit CrcSink(ByteSink& next)
-        : m_next(next)
-    {
-    }
-    Status write_block(std::string_view bytes) override
-    {
-        m_crc.add(bytes);
-        return m_next.write_block(bytes);
-    }
-    Status finish() override { return m_next.finish(); }
-    uint16_t value() const { return m_crc.value(); }
-
-private:
-    ByteSink& m_next;
-    ListCrc m_crc;
-};
-
-// Passes everything on and counts the point entries in it (--max-shrink).
-class PointCountSink final : public ByteSink {
-public:
-    explicit PointCountSink(ByteSink& next)
-        : m_next(next)
-    {
-    }
+    using PassingSink::PassingSink;
     Status write_block(std::string_view bytes) override
     {
         m_counter.add(bytes);
         return m_next.write_block(bytes);
     }
-    Status finish() override { return m_next.finish(); }
-    uint64_t count() const { return m_counter.count(); }
+    Counter const& counter() const { return m_counter; }
 
 private:
-    ByteSink& m_next;
-    PointEntryCounter m_counter;
+    Counter m_counter;
 };
 
 // The point entries of the list the output path holds before the run, for
@@ -192,10 +174,10 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         sink = &held_sink;
     else if (output_file.route() == OutputRoute::Direct)
         sink = &direct_sink;
-    PointCountSink count_sink(*sink);
+    CountingSink<PointEntryCounter> count_sink(*sink);
     if (old_count)
         sink = &count_sink;
-    CrcSink crc_sink(*sink);
+    CountingSink<ListCrc> crc_sink(*sink);
     if (with_header)
         sink = &crc_sink;
 
@@ -219,7 +201,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     input.close();
     bool written = output.close().ok();
     if (written && with_header) {
-        std::string line = header_start + crc_digits(crc_sink.value());
+        std::string line = header_start + crc_digits(crc_sink.counter().value());
         if (held) {
             std::string const& list = held_sink.text();
             send_held_back_errors();
@@ -230,7 +212,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         }
     }
     if (written
-        && !within_max_shrink(settings, old_count, count_sink.count(),
+        && !within_max_shrink(settings, old_count, count_sink.counter().count(),
             output_file.route() == OutputRoute::InPlace
                 ? "it was written in place and holds the new list"
                 : "the old list is kept",
