@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     {
         LineReader reader(nodelist, warn_of_cut_lines("nodelist.001", console));
         ScanResult result = scan_nodelist_lines(reader, "nodelist.001", region, index, console);
-        if (result == ScanResult::OutOfMemory)
+        // Only running out of memory fails without a message.
+        if (result != ScanResult::Read && console.captured_error().empty())
             fail("scan ran out of memory", 0);
     }
 

@@ -79,7 +79,7 @@ Model scan_plainly(std::vector<std::string> const& lines, int32_t region)
         }
     }
     if (at == lines.size()) {
-        model.result = ScanResult::CannotRead;
+        model.result = ScanResult::Failed;
         return model;
     }
     // The Region line is the host of the region's own net.
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
     if (result != model.result)
         fail("result differs from the plain scan", region, static_cast<int32_t>(result));
-    if (result == ScanResult::CannotRead) {
+    if (result == ScanResult::Failed) {
         std::string message
             = "ERROR: selected region " + std::to_string(region) + " not found in " + path + "\n";
         if (!console.captured_error().ends_with(message))

@@ -2,6 +2,7 @@
 #include "convert/convert.h"
 
 #include "listfmt/point_count.h"
+#include "system/console_stream.h"
 #include "system/filesystem.h"
 #include "textio/list_crc.h"
 #include "textio/list_source.h"
@@ -31,44 +32,45 @@ public:
     Status finish() override { return {}; }
 };
 
-// Passes everything on and counts the CRC of what follows the first line.
-class CrcSink final : public ByteSink {
+// Passes everything on to `next`, doing its own part on the way.
+class PassingSink : public ByteSink {
 public:
-    explicit CrcSink(ByteSink& next)
+    explicit PassingSink(ByteSink& next)
         : m_next(next)
     {
-    }
-    Status write_block(std::string_view bytes) override
-    {
-        m_crc.add(bytes);
-        return m_next.write_block(bytes);
     }
     Status finish() override { return m_next.finish(); }
-    uint16_t value() const { return m_crc.value(); }
 
-private:
+protected:
     ByteSink& m_next;
-    ListCrc m_crc;
 };
 
-// Passes everything on and counts the point entries in it (--max-shrink).
-class PointCountSink final : public ByteSink {
+// Passes everything on to a pipe or a device, which may keep a write waiting
+// as long as it likes: what standard error holds back goes out first.
+class DirectSink final : public PassingSink {
 public:
-    explicit PointCountSink(ByteSink& next)
-        : m_next(next)
+    using PassingSink::PassingSink;
+    Status write_block(std::string_view bytes) override
     {
+        send_held_back_errors();
+        return m_next.write_block(bytes);
     }
+};
+
+// Passes everything on and counts it: the CRC of what follows the first
+// line (ListCrc), or the point entries (PointEntryCounter, --max-shrink).
+template <typename Counter> class CountingSink final : public PassingSink {
+public:
+    using PassingSink::PassingSink;
     Status write_block(std::string_view bytes) override
     {
         m_counter.add(bytes);
         return m_next.write_block(bytes);
     }
-    Status finish() override { return m_next.finish(); }
-    uint64_t count() const { return m_counter.count(); }
+    Counter const& counter() const { return m_counter; }
 
 private:
-    ByteSink& m_next;
-    PointEntryCounter m_counter;
+    Counter m_counter;
 };
 
 // The point entries of the list the output path holds before the run, for
@@ -137,7 +139,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             console.error_line("Cannot open file " + output_path + " for output.");
             return ConvertResult::Failed;
         }
-        std::string in_place_reason = output_file.take_in_place_reason();
+        std::string in_place_reason = output_file.pop_in_place_reason();
         if (!in_place_reason.empty())
             warn_in_place(output_path, in_place_reason, console);
         else if (output_file.route() == OutputRoute::InPlace)
@@ -162,19 +164,26 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     // held in memory until that line is known.
     bool held = with_header && output_file.route() == OutputRoute::Direct;
     OutputSink file_sink(output_file);
+    DirectSink direct_sink(file_sink);
     DiscardSink discard_sink;
     TextSink held_sink;
-    ByteSink& target = settings.check_only ? static_cast<ByteSink&>(discard_sink)
-        : held                             ? static_cast<ByteSink&>(held_sink)
-                                           : static_cast<ByteSink&>(file_sink);
-    PointCountSink count_sink(target);
-    ByteSink& counted = old_count ? static_cast<ByteSink&>(count_sink) : target;
-    CrcSink crc_sink(counted);
-    ByteSink& sink = with_header ? static_cast<ByteSink&>(crc_sink) : counted;
+    ByteSink* sink = &file_sink;
+    if (settings.check_only)
+        sink = &discard_sink;
+    else if (held)
+        sink = &held_sink;
+    else if (output_file.route() == OutputRoute::Direct)
+        sink = &direct_sink;
+    CountingSink<PointEntryCounter> count_sink(*sink);
+    if (old_count)
+        sink = &count_sink;
+    CountingSink<ListCrc> crc_sink(*sink);
+    if (with_header)
+        sink = &crc_sink;
 
     LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
     reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
-    ListWriter output(sink, output_buffer.span());
+    ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
         output.write_line(header_start + crc_digits(0));
@@ -192,9 +201,10 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     input.close();
     bool written = output.close().ok();
     if (written && with_header) {
-        std::string line = header_start + crc_digits(crc_sink.value());
+        std::string line = header_start + crc_digits(crc_sink.counter().value());
         if (held) {
             std::string const& list = held_sink.text();
+            send_held_back_errors();
             written = output_file.write(line).ok()
                 && output_file.write(std::span(list).subspan(line.size())).ok();
         } else {
@@ -202,7 +212,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         }
     }
     if (written
-        && !within_max_shrink(settings, old_count, count_sink.count(),
+        && !within_max_shrink(settings, old_count, count_sink.counter().count(),
             output_file.route() == OutputRoute::InPlace
                 ? "it was written in place and holds the new list"
                 : "the old list is kept",
@@ -211,14 +221,14 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         return ConvertResult::Failed;
     }
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
-        warn_in_place(output_path, output_file.take_in_place_reason(), console);
+        warn_in_place(output_path, output_file.pop_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
                 + " may be incomplete; the complete new list is in " + kept);
         return ConvertResult::Failed;
     }
-    warn_in_place(output_path, output_file.take_in_place_reason(), console);
+    warn_in_place(output_path, output_file.pop_in_place_reason(), console);
 
     if (settings.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");

@@ -18,7 +18,7 @@ struct ConvertTest : public ::testing::Test {
     void convert(std::string_view input, RunSettings const& settings = {})
     {
         console = CapturedConsole {};
-        ASSERT_TRUE(index.finish().ok());
+        index.finish();
         LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
         summary = convert_lines(reader, output, settings, index, console);

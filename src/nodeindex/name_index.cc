@@ -85,12 +85,11 @@ void NameIndex::sort(Table& table)
     table.sorted = true;
 }
 
-Status NameIndex::finish()
+void NameIndex::finish()
 {
     sort(m_hosts);
     sort(m_nodes);
     sort(m_down);
-    return {};
 }
 
 std::optional<std::string_view> NameIndex::find(Table const& table, int32_t net, int32_t node) const

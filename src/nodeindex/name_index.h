@@ -21,7 +21,7 @@ public:
     Status add_down(int32_t net, int32_t node);
     // Brings what was stored into order for the lookups; called once, after
     // the last text was added and before the first lookup.
-    Status finish();
+    void finish();
 
     std::optional<std::string_view> find_host(int32_t net) const;
     std::optional<std::string_view> find_node(int32_t net, int32_t node) const;

@@ -31,7 +31,7 @@ TEST(NameIndexTest, HostsAndNodesAreFoundByTheirNumbers)
     ASSERT_TRUE(index.add_node(240, 100, "Boss,Town,Boss_Sysop,49-2,300,XA\n").ok());
     ASSERT_TRUE(index.add_node(240, 101, "Other,Town,Sysop,49-3,300,XA").ok());
 
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     EXPECT_EQ(index.find_host(240), "Net_240,Town,Host_Sysop,49-1,300,XA\n");
     EXPECT_EQ(index.find_node(240, 100), "Boss,Town,Boss_Sysop,49-2,300,XA\n");
     EXPECT_EQ(index.find_node(240, 101), "Other,Town,Sysop,49-3,300,XA");
@@ -51,7 +51,7 @@ TEST(NameIndexTest, FirstStoredTextAnswers)
     EXPECT_TRUE(index.add_host(5, "second host\n").ok());
     EXPECT_TRUE(index.add_node(5, 1, "first node\n").ok());
     EXPECT_TRUE(index.add_node(5, 1, "second node\n").ok());
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     EXPECT_EQ(index.find_host(5), "first host\n");
     EXPECT_EQ(index.find_node(5, 1), "first node\n");
 }
@@ -69,7 +69,7 @@ TEST(NameIndexTest, FirstStoredEmptyTextAnswers)
         ASSERT_TRUE(index.add_host(net, "").ok());
         ASSERT_TRUE(index.add_host(net, "second\n").ok());
     }
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     for (int32_t number = 1; number <= 2000; ++number) {
         ASSERT_EQ(index.find_node(1, number), std::string_view("")) << "node " << number;
         ASSERT_EQ(index.find_host(number), std::string_view("")) << "net " << number;
@@ -90,7 +90,7 @@ TEST(NameIndexTest, EmptyTextStoredLastBehindLongTexts)
                 index.add_node(7, node, std::string(1024, static_cast<char>('a' + node % 26)))
                     .ok());
         ASSERT_TRUE(index.add_node(9, 9, "").ok());
-        ASSERT_TRUE(index.finish().ok());
+        index.finish();
         EXPECT_EQ(index.find_node(9, 9), std::string_view(""));
         EXPECT_EQ(index.find_node(7, count - 1),
             std::string(1024, static_cast<char>('a' + (count - 1) % 26)));
@@ -121,7 +121,7 @@ TEST(NameIndexTest, NodesAreToldApartByExactNetAndNode)
     NameIndex index;
     for (Entry const& entry : entries)
         ASSERT_TRUE(index.add_node(entry.net, entry.node, entry.text).ok());
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     for (Entry const& entry : entries) {
         SCOPED_TRACE(entry.text);
         EXPECT_EQ(index.find_node(entry.net, entry.node), entry.text);
@@ -135,7 +135,7 @@ TEST(NameIndexTest, NegativeNetsAndNodes)
     ASSERT_TRUE(index.add_host(int_min, "lowest\n").ok());
     ASSERT_TRUE(index.add_host(1, "one\n").ok());
     ASSERT_TRUE(index.add_node(-5, -7, "node -5/-7\n").ok());
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     EXPECT_EQ(index.find_host(-1), "minus one\n");
     EXPECT_EQ(index.find_host(int_min), "lowest\n");
     EXPECT_EQ(index.find_host(1), "one\n");
@@ -154,7 +154,7 @@ TEST(NameIndexTest, TextsAreKeptByteForByte)
     ASSERT_TRUE(index.add_node(1, 3, long_text).ok());
     ASSERT_TRUE(index.add_host(1, "").ok());
 
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     auto empty = index.find_node(1, 1);
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, "");
@@ -188,7 +188,7 @@ TEST(NameIndexTest, ManyEntries)
         ASSERT_TRUE(index.add_node(net, node, node_text(net, node)).ok());
     }
 
-    ASSERT_TRUE(index.finish().ok());
+    index.finish();
     EXPECT_EQ(early, node_text(1, 1));
     for (int32_t count = 0; count < node_count; ++count) {
         int32_t net = 1 + count / nodes_per_net;

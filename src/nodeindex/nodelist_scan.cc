@@ -79,7 +79,7 @@ ScanResult read_region(
         if (ends_at_zone_line && line.starts_with("Zone"))
             break;
         if (!read_region_line(line, state, index).ok())
-            return ScanResult::OutOfMemory;
+            return ScanResult::Failed;
         if (state.region != region)
             break;
     }
@@ -116,20 +116,19 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
         index.set_zone(*current_zone);
     if (!reader.status().ok()) {
         report_read_error(reader, path, console);
-        return ScanResult::CannotRead;
+        return ScanResult::Failed;
     }
     if (!found) {
         console.error_line("ERROR: selected region " + std::to_string(region) + " not found in "
             + std::string(path));
-        return ScanResult::CannotRead;
+        return ScanResult::Failed;
     }
-    ScanResult result = entered.ok() ? read_region(reader, state, index, zone.has_value())
-                                     : ScanResult::OutOfMemory;
-    if (!index.finish().ok())
-        return ScanResult::OutOfMemory;
+    ScanResult result
+        = entered.ok() ? read_region(reader, state, index, zone.has_value()) : ScanResult::Failed;
+    index.finish();
     if (result == ScanResult::Read && !reader.status().ok()) {
         report_read_error(reader, path, console);
-        return ScanResult::CannotRead;
+        return ScanResult::Failed;
     }
     return result;
 }
@@ -140,7 +139,7 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
     ListSource file(path, member);
     if (!file.is_open()) {
         console.error_line("ERROR: Cannot open file " + path + " for input.");
-        return ScanResult::CannotRead;
+        return ScanResult::Failed;
     }
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer.allocated())
@@ -156,7 +155,7 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
         return result;
     if (Status rest = file.finish(buffer.span()); !rest.ok()) {
         console.error_line("ERROR: Cannot read file " + path + ": " + rest.reason());
-        return ScanResult::CannotRead;
+        return ScanResult::Failed;
     }
     return result;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-enum class ScanResult { Read, CannotRead, OutOfMemory };
+enum class ScanResult { Read, Failed };
 
 // Reads a nodelist up to the end of the wanted region, stores the Region
 // line (as the host of the region's own net), the Host lines and the node
@@ -20,8 +20,8 @@ enum class ScanResult { Read, CannotRead, OutOfMemory };
 // and before the next Zone line, which also ends the region; without, the
 // first Region line with the number. With a `member`, the nodelist is that
 // member of the zip archive at `path`, and is unpacked to its end.
-// CannotRead when the file can't be opened or read or the region is missing
-// (with a message); OutOfMemory when the heap ran out (what was stored
+// Failed when the file can't be opened or read or the region is missing
+// (with a message), or when the heap ran out (without one; what was stored
 // before stays).
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
     Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {});

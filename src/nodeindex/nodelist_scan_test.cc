@@ -68,7 +68,7 @@ TEST_F(NodelistScanTest, MissingRegion)
          }) {
         SCOPED_TRACE(text);
         console = CapturedConsole {};
-        EXPECT_EQ(scan(text), ScanResult::CannotRead);
+        EXPECT_EQ(scan(text), ScanResult::Failed);
         EXPECT_EQ(
             console.captured_error(), "ERROR: selected region 24 not found in NODELIST.123\n");
         EXPECT_EQ(console.captured_out(), "");
@@ -125,13 +125,13 @@ TEST_F(NodelistScanTest, ZoneOfTheRegion)
         { "the last region of zone 2 ends at the Zone line", world_list, 54, 2, ScanResult::Read, 2,
             "Net_5400_zone_2", none },
         { "zone 3's region 54", world_list, 54, 3, ScanResult::Read, 3, "Net_5400_zone_3", none },
-        { "the region is in another zone", world_list, 10, 2, ScanResult::CannotRead, std::nullopt,
+        { "the region is in another zone", world_list, 10, 2, ScanResult::Failed, std::nullopt,
             none, none },
-        { "no such zone", world_list, 50, 4, ScanResult::CannotRead, std::nullopt, none, none },
+        { "no such zone", world_list, 50, 4, ScanResult::Failed, std::nullopt, none, none },
         { "a regional segment has no zone", "Region,50,East\nHost,5020,Net_5020\n", 50,
             std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
         { "a regional segment and a wanted zone", "Region,50,East\nHost,5020,Net_5020\n", 50, 2,
-            ScanResult::CannotRead, std::nullopt, none, none },
+            ScanResult::Failed, std::nullopt, none, none },
         { "a Zone line behind the region", "Region,50,East\nHost,5020,Net_5020\nZone,3,P\n", 50,
             std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
         { "the zone number as the list format reads it", "Zone,0x10,Hex\nRegion,50,East\n", 50, 16,
@@ -158,7 +158,7 @@ TEST_F(NodelistScanTest, ZoneOfTheRegion)
 
 TEST_F(NodelistScanTest, MissingNegativeRegionIsQuotedWithItsSign)
 {
-    EXPECT_EQ(scan("Region,3,x\n", -3), ScanResult::CannotRead);
+    EXPECT_EQ(scan("Region,3,x\n", -3), ScanResult::Failed);
     EXPECT_EQ(console.captured_error(), "ERROR: selected region -3 not found in NODELIST.123\n");
 }
 
@@ -475,7 +475,7 @@ protected:
 TEST_F(ScanFileTest, MissingFile)
 {
     std::string const path = m_path.string() + ".missing";
-    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::CannotRead);
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::Failed);
     EXPECT_EQ(console.captured_error(), "ERROR: Cannot open file " + path + " for input.\n");
     EXPECT_EQ(console.captured_out(), "");
 }
@@ -483,7 +483,7 @@ TEST_F(ScanFileTest, MissingFile)
 TEST_F(ScanFileTest, RegionMissingFromTheFile)
 {
     std::string const path = write_list("Region,20,Other\r\nHost,200,Net\r\n");
-    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::CannotRead);
+    EXPECT_EQ(scan_nodelist(path, 24, index, console), ScanResult::Failed);
     EXPECT_EQ(console.captured_out(), "Processing nodelist to get the nodes' names...\n");
     EXPECT_EQ(console.captured_error(), "ERROR: selected region 24 not found in " + path + "\n");
     EXPECT_FALSE(index.find_host(200));

@@ -36,3 +36,7 @@ bool is_same_file(std::string const& left, std::string const& right);
 // device or pipe that may be written, or a refusal.
 enum class WriteProbe { NewFile, ExistingFile, NotAFile, Refused };
 WriteProbe probe_for_writing(std::string const& path);
+
+// Where the last part of `path`, the file's own name, begins: behind the
+// last separator ('/'; on Windows also '\' and a drive's ':').
+size_t file_name_start(std::string_view path);

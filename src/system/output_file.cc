@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "system/output_file.h"
 
-#include "system/console_stream.h"
+#include "system/filesystem.h"
 #include "system/output_file_steps.h"
 #include "system/process.h"
 
@@ -39,6 +39,8 @@ constexpr size_t copy_block_size = 256 * 1024;
 
 }
 
+OutputFile::OutputFile() = default;
+
 OutputFile::~OutputFile() { abandon(); }
 
 CreateAttempt OutputFile::open_temporary(
@@ -70,6 +72,11 @@ CreateAttempt OutputFile::open_temporary(
     return CreateAttempt::NameTaken;
 }
 
+// The whole replacement, in order: open() finds the target and opens the
+// file the list is written to (beside it, in the temporary folder, the
+// target itself, or a device); write() and overwrite_start() fill it;
+// commit() syncs it, then renames it over the target or copies it back into
+// the target; abandon() discards it.
 Status OutputFile::open(std::string const& path)
 {
     abandon();
@@ -80,7 +87,66 @@ Status OutputFile::open(std::string const& path)
     m_in_place_reason.clear();
     m_copy_back = false;
     m_route = OutputRoute::Temporary;
-    return open_target(path);
+    Status opened = open_route(path);
+    if (opened.ok() && m_route != OutputRoute::Direct)
+        m_early_sync = start_early_sync(m_file);
+    return opened;
+}
+
+Status OutputFile::open_route(std::string const& path)
+{
+    ExistingTarget existing;
+    Status found = open_existing_target(path, existing);
+    m_created_target = existing.created;
+    if (!found.ok())
+        return found;
+    m_target = std::move(existing.file);
+    switch (existing.kind) {
+    case ExistingTarget::Kind::None:
+        return open_new(path, existing.mode);
+    case ExistingTarget::Kind::NotAFile:
+        m_route = OutputRoute::Direct;
+        return write_into_target();
+    case ExistingTarget::Kind::Nameless:
+        m_in_place_reason = "no path names the file it leads to";
+        (void)m_target.truncate();
+        m_route = OutputRoute::InPlace;
+        return write_into_target();
+    case ExistingTarget::Kind::File:
+        break;
+    }
+    m_target_path = existing.path;
+    Placement placement = Placement::Beside;
+    Status opened = open_beside_target(existing.path, existing.mode, placement);
+    // One in the temporary folder is copied into the target anyway.
+    if (!opened.ok() || placement != Placement::Beside)
+        return opened;
+    if (existing.other_names)
+        m_in_place_reason = "it has other names (hard links), which would keep the old list";
+    else
+        m_in_place_reason = prepare_replacement(m_file, m_target);
+    m_copy_back = !m_in_place_reason.empty();
+    return {};
+}
+
+Status OutputFile::open_new(std::string const& path, unsigned mode)
+{
+    size_t name_start = file_name_start(path);
+    CreateAttempt created
+        = open_temporary(path.substr(0, name_start), path.substr(name_start), mode);
+    if (created == CreateAttempt::NotAllowed) {
+        Status made = create_plainly(path, m_file);
+        if (made.ok())
+            m_route = OutputRoute::InPlace;
+        return made;
+    }
+    return created == CreateAttempt::Created ? Status() : Status::last_error(Operation::Open);
+}
+
+Status OutputFile::write_into_target()
+{
+    m_file = std::move(m_target);
+    return {};
 }
 
 Status OutputFile::open_beside_target(
@@ -117,7 +183,7 @@ Status OutputFile::open_beside_target(
     return {};
 }
 
-std::string OutputFile::take_in_place_reason()
+std::string OutputFile::pop_in_place_reason()
 {
     std::string reason;
     reason.swap(m_in_place_reason);
@@ -130,7 +196,7 @@ Status OutputFile::commit()
         return Status::failure(Operation::Sync, 0);
     Status result = close_for_commit();
     if (m_route != OutputRoute::Temporary) {
-        close_target();
+        (void)m_target.close();
         return result;
     }
 
@@ -155,7 +221,7 @@ Status OutputFile::commit()
     bool copy_began = false;
     if (result.ok() && m_copy_back)
         result = copy_into_target(copy_began);
-    close_target();
+    (void)m_target.close();
     // Once the target is being overwritten, the temporary file may be the one
     // whole list left: it stays, and the caller names it.
     if (copy_began && !result.ok())
@@ -177,7 +243,7 @@ Status OutputFile::commit()
 Status OutputFile::copy_into_target(bool& began)
 {
     began = false;
-    Status status = target_for_copy();
+    Status status = m_target.is_open() ? Status() : reopen_target(m_target_path, m_target);
     if (!status.ok())
         return status;
     File source = open_for_reading(m_folder, m_temporary_name);
@@ -222,12 +288,9 @@ Status OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
         return Status::failure(Operation::Write, 0);
-    // A pipe or a device may keep the write waiting as long as it likes.
-    if (m_route == OutputRoute::Direct)
-        send_held_back_errors();
     Status status = m_file.write(data);
-    if (status.ok())
-        follow_write(data.size());
+    if (status.ok() && m_early_sync)
+        m_early_sync->note_written(data.size());
     return status;
 }
 
@@ -249,7 +312,25 @@ void OutputFile::abandon()
         if (m_created_target)
             remove_file(File(), m_target_path);
     }
-    close_target();
+    (void)m_target.close();
     (void)m_folder.close();
     m_created_target = false;
+}
+
+Status OutputFile::close_for_commit()
+{
+    File file = std::move(m_file);
+    Status lost = m_early_sync ? m_early_sync->stop() : Status();
+    m_early_sync.reset();
+    // The file's own sync would not see an early sync's failure again.
+    Status status = !lost.ok() ? lost : m_route == OutputRoute::Direct ? Status() : file.sync();
+    Status closed = file.close();
+    return status.ok() ? closed : status;
+}
+
+void OutputFile::close_dropping()
+{
+    // The thread stops before the descriptor it syncs is closed.
+    m_early_sync.reset();
+    (void)m_file.close();
 }

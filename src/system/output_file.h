@@ -30,8 +30,8 @@ enum class OutputRoute {
 enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 
 // What syncs the file in the background while the list is still being
-// written, where the platform has one.
-struct EarlySync;
+// written, where the platform has one (see output_file_steps.h).
+class EarlySync;
 
 // The output list file. Opened by one of the three routes; what is written
 // only replaces the target's content when commit() succeeds. One that is
@@ -39,7 +39,7 @@ struct EarlySync;
 // keeps what it held (on the temporary route).
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile();
     ~OutputFile();
 
     // Stays where it is: its temporary path is what an interrupt removes.
@@ -62,7 +62,7 @@ public:
     // Why the list goes into the existing file instead of replacing it, once
     // after open() and once after commit() (a rename the file system refuses);
     // empty when there is nothing new to say. Reading it clears it.
-    std::string take_in_place_reason();
+    std::string pop_in_place_reason();
 
     // Writes all of `data`.
     Status write(std::span<char const> data);
@@ -84,34 +84,29 @@ private:
     // Where the temporary file went.
     enum class Placement { Beside, TemporaryFolder, None };
 
+    // Chooses the route and opens the file the list is written to.
+    Status open_route(std::string const& path);
     // Creates the temporary file in `directory`, named after the file
     // `name`, with no permission beyond `mode` where the platform has modes,
     // and names it for removal on an interrupt.
     CreateAttempt open_temporary(
         std::string const& directory, std::string const& name, unsigned mode);
-    // Defined by the platform's unit; both close the handle. This one syncs
-    // the file first unless it is written straight to.
-    Status close_for_commit();
-    void close_dropping();
-    // Writes the finished temporary file into the target in place, syncs and
-    // closes the target. `began` tells whether the target was written to.
-    Status copy_into_target(bool& began);
-    // Has the target open for that copy (platform's unit).
-    Status target_for_copy();
-    void close_target();
+    // No file at the path: the new list is made beside it and renamed there,
+    // as a new file that a plain open would make.
+    Status open_new(std::string const& path, unsigned mode);
     // Opens the temporary file beside `replaced`, the existing target held
     // open; where no file may be made there, in the system's temporary
     // folder, to be copied into the target; where none may be made there
     // either, the target is emptied and written in place.
     Status open_beside_target(std::string const& replaced, unsigned mode, Placement& placement);
-    // Platform steps of open(); this one chooses the route, on a file
-    // whose state is reset.
-    Status open_target(std::string const& path);
-    // Platform steps of open().
-    Status open_new(std::string const& path);
+    // The list goes straight into the target held open.
     Status write_into_target();
-    // Follows `count` bytes written at the end (platform's unit).
-    void follow_write(size_t count);
+    // Closes the file, synced unless it is written straight to.
+    Status close_for_commit();
+    void close_dropping();
+    // Writes the finished temporary file into the target in place, syncs and
+    // closes the target. `began` tells whether the target was written to.
+    Status copy_into_target(bool& began);
 
     File m_file;
     // The existing target, opened for writing before anything else is done,
@@ -132,10 +127,8 @@ private:
     std::string m_temporary_name;
     std::string m_temporary_path;
     std::string m_kept_temporary_path;
-    // Null when none runs. Shared only because the type is complete in the
-    // platform's units alone (a shared pointer is destroyed without it);
-    // nothing else holds it.
-    std::shared_ptr<EarlySync> m_early_sync;
+    // Null when none runs.
+    std::unique_ptr<EarlySync> m_early_sync;
 };
 
 // The part every temporary file name carries behind the target's name, ahead

@@ -4,16 +4,75 @@
 #include "system/output_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// What the shared output-file steps ask of the platform's unit.
+// How the platform does each step of OutputFile's replacement (the order of
+// the steps is OutputFile's).
 //
 // A temporary file is reached through its folder's handle, by its name
 // alone, so that the length of the folder's path never matters. Where the
 // platform has no such handle (or the folder can't be held), the folder is
 // a closed File and every name is a whole path.
+
+// What the output path leads to, opened for writing as a plain open would
+// open it (links followed), but not emptied.
+struct ExistingTarget {
+    enum class Kind {
+        // Nothing there.
+        None,
+        // A device or a pipe, written straight to.
+        NotAFile,
+        // A plain file that no path names (reached through a link the
+        // system can't name again): written in place.
+        Nameless,
+        // A plain file, replaced.
+        File,
+    };
+    Kind kind { Kind::None };
+    // Open unless there is none.
+    File file;
+    // For a plain file: the path of the file to replace, links followed.
+    std::string path;
+    // Made by this open, through a link that led nowhere.
+    bool created { false };
+    // The file has other names (hard links), which a rename would not reach.
+    bool other_names { false };
+    // The permission a new file beside it may have, where the platform has
+    // modes: no one may read it before it has the old one's.
+    unsigned mode { 0 };
+};
+Status open_existing_target(std::string const& path, ExistingTarget& target);
+
+// Makes the file at `path` as a plain open would, emptied.
+Status create_plainly(std::string const& path, File& file);
+
+// Readies the new file `temporary` to take the place of `target`: gives it
+// what the target is (owner, group, extended attributes, mode) where the
+// rename would not keep it, or lets go of the target where the rename opens
+// it itself. Says why the list must go into the target instead, or nothing.
+std::string prepare_replacement(File const& temporary, File& target);
+
+// Opens the target at `path` again for the copy into it, when it was let go
+// (see prepare_replacement); a failure where it is never let go.
+Status reopen_target(std::string const& path, File& target);
+
+// Syncs an output file on a thread of its own while the list is still being
+// written (posix/early_sync.cc).
+class EarlySync {
+public:
+    virtual ~EarlySync() = default;
+    // Counts `count` more bytes written at the end of the file.
+    virtual void note_written(uint64_t count) = 0;
+    // Waits for the sync under way and ends it. A failure: an early sync
+    // found written data lost, which the file's own sync would not see again.
+    virtual Status stop() = 0;
+};
+
+// Follows the writes to `file`; null where the platform has no early sync.
+std::unique_ptr<EarlySync> start_early_sync(File const& file);
 
 // Holds `directory` ("" for the current one) for reaching files in it.
 File open_folder(std::string const& directory);
@@ -28,9 +87,6 @@ CreateAttempt create_new_file(
 
 // Opens a file of `folder` for reading; a closed File when it can't be.
 File open_for_reading(File const& folder, std::string const& name);
-
-// Where the last part of `path`, the file's own name, begins.
-size_t file_name_start(std::string const& path);
 
 // A seed for temporary names that differs from run to run.
 uint64_t temporary_name_seed();

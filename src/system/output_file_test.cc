@@ -159,7 +159,7 @@ TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
         EXPECT_TRUE(temporary.starts_with(name.substr(0, 200)));
         EXPECT_TRUE(output.write(text("new list\r\n")).ok());
         EXPECT_TRUE(output.commit().ok());
-        EXPECT_EQ(output.take_in_place_reason(), "");
+        EXPECT_EQ(output.pop_in_place_reason(), "");
         EXPECT_EQ(read_file(path), "new list\r\n");
         fs::remove(path);
     }

@@ -21,8 +21,6 @@ enum class Operation : unsigned char {
     Allocate,
 };
 
-std::string_view operation_name(Operation operation);
-
 // The system's own text for error code `code` (errno on POSIX, a system
 // error code on Windows), without a line end; empty when it has none.
 std::string system_reason(int code);
@@ -54,7 +52,6 @@ public:
     static Status last_error(Operation operation);
 
     constexpr bool ok() const { return m_operation == Operation::None; }
-    constexpr explicit operator bool() const { return ok(); }
 
     constexpr Operation operation() const { return m_operation; }
     // 0 when the step failed without a system error (a short read, a

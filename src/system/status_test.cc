@@ -22,7 +22,6 @@ TEST(Status, FailureKeepsTheStepAndTheSystemsReasonWithoutALineEnd)
     ASSERT_FALSE(reason.empty());
     EXPECT_NE(reason.back(), '\n');
     EXPECT_NE(reason.back(), '\r');
-    EXPECT_EQ(operation_name(status.operation()), "open");
 }
 
 TEST(Status, AFailureWithoutASystemErrorIsStillAFailure)

@@ -145,7 +145,10 @@ long ZCALLBACK seek_archive(voidpf opaque, voidpf, ZPOS64_T offset, int origin)
 
 int ZCALLBACK close_archive(voidpf, voidpf) { return 0; }
 
-int ZCALLBACK archive_error(voidpf opaque, voidpf) { return state_of(opaque).read_failure ? 0 : 1; }
+int ZCALLBACK archive_error(voidpf opaque, voidpf)
+{
+    return state_of(opaque).read_failure.ok() ? 0 : 1;
+}
 
 }
 

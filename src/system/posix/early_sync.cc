@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system/posix/early_sync.h"
+#include "system/output_file_steps.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -10,23 +10,17 @@
 #include <thread>
 #include <unistd.h>
 
-struct EarlySync {
-    ~EarlySync() { static_cast<void>(stop_early_sync(*this)); }
-
-    int descriptor { -1 };
-    // Kept by the writing thread alone.
-    uint64_t written { 0 };
-    uint64_t requested { 0 };
-    std::thread thread;
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    // Guarded by the mutex.
-    uint64_t sync_up_to { 0 };
-    bool stopping { false };
-    // An early sync's error that lost written data.
-    Status lost;
-};
+// Syncs an output file on a thread of its own while the list is still being
+// written, a stretch at a time, so that the disk works along with the pass
+// and the sync at the end only waits for the last stretch. The first sync
+// also starts the disk on what other programs left unwritten, which any sync
+// of ours would otherwise wait for at the end.
+//
+// A thread, not inline requests: asking for writeback inline every few MiB
+// (sync_file_range with SYNC_FILE_RANGE_WRITE alone) leaves the one sync,
+// and the journal commit it waits for, to the end of the run. Measured on
+// the 80 MB benchmark list, that made the conversion about a quarter slower
+// in wall time (1.26x a durable cat against 0.99x with the thread).
 
 namespace {
 
@@ -51,7 +45,32 @@ Status sync_range(int descriptor, uint64_t from, uint64_t to)
     return Status::last_error(Operation::Sync);
 }
 
-void run_early_sync(EarlySync& sync)
+class WritebackThread final : public EarlySync {
+public:
+    explicit WritebackThread(int descriptor)
+        : descriptor(descriptor)
+    {
+    }
+    ~WritebackThread() override { static_cast<void>(stop()); }
+    void note_written(uint64_t count) override;
+    Status stop() override;
+
+    int descriptor { -1 };
+    // Kept by the writing thread alone.
+    uint64_t written { 0 };
+    uint64_t requested { 0 };
+    std::thread thread;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Guarded by the mutex.
+    uint64_t sync_up_to { 0 };
+    bool stopping { false };
+    // An early sync's error that lost written data.
+    Status lost;
+};
+
+void run_early_sync(WritebackThread& sync)
 {
     uint64_t synced = 0;
     std::unique_lock lock(sync.mutex);
@@ -74,7 +93,7 @@ void run_early_sync(EarlySync& sync)
     }
 }
 
-void start_thread(EarlySync& sync)
+void start_thread(WritebackThread& sync)
 {
     // Signals go to the main thread, where interrupts can be held back.
     sigset_t all;
@@ -91,37 +110,36 @@ void start_thread(EarlySync& sync)
 
 }
 
-std::shared_ptr<EarlySync> follow_writes(int descriptor)
+// The 80 MB conversion's wall time: 0.87x of a run without it (median of five noisy sets).
+std::unique_ptr<EarlySync> start_early_sync(File const& file)
 {
-    auto sync = std::make_shared<EarlySync>();
-    sync->descriptor = descriptor;
-    return sync;
+    return std::make_unique<WritebackThread>(static_cast<int>(file.native()));
 }
 
-void note_written(EarlySync& sync, uint64_t count)
+void WritebackThread::note_written(uint64_t count)
 {
-    sync.written += count;
-    if (sync.written - sync.requested < sync_stretch)
+    written += count;
+    if (written - requested < sync_stretch)
         return;
-    sync.requested = sync.written;
+    requested = written;
     {
-        std::lock_guard lock(sync.mutex);
-        sync.sync_up_to = sync.requested;
+        std::lock_guard lock(mutex);
+        sync_up_to = requested;
     }
-    if (sync.thread.joinable())
-        sync.wake.notify_one();
+    if (thread.joinable())
+        wake.notify_one();
     else
-        start_thread(sync);
+        start_thread(*this);
 }
 
-Status stop_early_sync(EarlySync& sync)
+Status WritebackThread::stop()
 {
     {
-        std::lock_guard lock(sync.mutex);
-        sync.stopping = true;
+        std::lock_guard lock(mutex);
+        stopping = true;
     }
-    sync.wake.notify_one();
-    if (sync.thread.joinable())
-        sync.thread.join();
-    return sync.lost;
+    wake.notify_one();
+    if (thread.joinable())
+        thread.join();
+    return lost;
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "system/process.h"
-
 #include "system/console_stream.h"
+#include "system/conventions.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,3 +89,57 @@ InterruptHold::~InterruptHold()
     sigset_t set = interrupt_set();
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+void open_missing_standard_streams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is the closed one.
+        int opened = open("/dev/null", O_RDWR);
+        if (opened != -1 && opened != descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
+
+void write_to_error_stream(char const* text, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(2, text, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+bool is_standard_output(std::string const& path)
+{
+    if (path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1")
+        return true;
+    struct stat standard_output { };
+    struct stat named { };
+    return fstat(1, &standard_output) == 0 && stat(path.c_str(), &named) == 0
+        && (S_ISREG(standard_output.st_mode) || S_ISFIFO(standard_output.st_mode)
+            || S_ISSOCK(standard_output.st_mode))
+        && standard_output.st_dev == named.st_dev && standard_output.st_ino == named.st_ino;
+}
+
+bool asks_for_help(std::string_view argument) { return argument == "--help"; }
+
+// Quoted, so that the shell hands the patterns over unexpanded.
+std::string_view usage_example()
+{
+    return "vorlan '-I:points.*' '-N:nodelist.*' -R:24 -O:points.4d";
+}
+
+std::string_view manual_location() { return "man vorlan"; }
+
+// Where the Debian package puts it.
+std::string_view readme_location() { return "/usr/share/doc/vorlan/README.md"; }
+
+size_t drive_prefix_length(std::string_view) { return 0; }

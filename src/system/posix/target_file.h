@@ -4,11 +4,10 @@
 // What the output's target path leads to, and how a new file is made to look
 // as the old one does (POSIX units only).
 
+#include "system/file.h"
+
 #include <string>
 #include <sys/stat.h>
-
-// Everything up to and including the last '/'; empty when there is none.
-std::string directory_of(std::string const& path);
 
 struct LinkTarget {
     std::string path;
@@ -24,7 +23,10 @@ LinkTarget final_target(std::string path);
 // when no path names that file.
 std::string path_of_opened(std::string const& path, int descriptor, struct stat const& opened);
 
-// Makes the new file at `temporary` look as `existing` does: owner, group,
-// extended attributes (the ACL among them) and mode. Says why not, when
-// anything cannot be kept.
-std::string give_the_look_of(int temporary, int target, struct stat const& existing);
+// Gives the new file `temporary` the owner, group, extended attributes (the
+// ACL among them) and mode of `target`. Says why not, when anything cannot
+// be kept.
+std::string copy_owner_attributes_and_mode(int temporary, int target);
+
+// The descriptor of an open file; of the current folder for a closed one.
+int descriptor_of(File const& file);

@@ -202,12 +202,12 @@ TEST_P(WindowsTargetTest, ReplacedOrWrittenAsAPlainOpenAllows)
     HANDLE holder = row.prepare(target, long_path_form(m_directory.path().string()));
     OutputFile output;
     bool opened = output.open(path("out.4d")).ok();
-    std::string reason = output.take_in_place_reason();
+    std::string reason = output.pop_in_place_reason();
     bool committed = false;
     if (opened) {
         EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
         committed = output.commit().ok();
-        reason += output.take_in_place_reason();
+        reason += output.pop_in_place_reason();
     }
     if (holder != INVALID_HANDLE_VALUE)
         CloseHandle(holder);
@@ -241,7 +241,7 @@ TEST_F(WindowsFilesTest, SymbolicLinkOutputStaysALink)
         GTEST_SKIP() << "no symbolic link can be made here";
     OutputFile output;
     ASSERT_TRUE(output.open(path("link.4d")).ok());
-    EXPECT_EQ(output.take_in_place_reason(), "");
+    EXPECT_EQ(output.pop_in_place_reason(), "");
     EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
     EXPECT_TRUE(output.commit().ok());
     EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);

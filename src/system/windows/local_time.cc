@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "system/local_time.h"
 
+#include "system/windows/path.h"
+
 #include <windows.h>
-
-namespace {
-
-// FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
-constexpr int64_t seconds_from_1601_to_1970 = 11644473600;
-constexpr int64_t ticks_per_second = 10000000;
-
-}
 
 std::optional<LocalTime> local_time_of(int64_t seconds)
 {

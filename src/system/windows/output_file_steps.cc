@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "system/output_file_steps.h"
 
+#include "system/filesystem.h"
+
 #include "system/windows/path.h"
 
 #include <windows.h>
@@ -16,11 +18,150 @@ uint64_t temporary_name_seed()
 // Names differ in case alone on no Windows file system.
 std::string_view temporary_name_letters() { return "abcdefghijklmnopqrstuvwxyz0123456789"; }
 
-size_t file_name_start(std::string const& path)
+namespace {
+
+File file_of(HANDLE handle) { return File(reinterpret_cast<File::Native>(handle)); }
+
+// The existing file for writing, as a plain open would open it, without
+// emptying it. Shared in every way: it only holds the file until the list is
+// done, and must keep no one out, another run's replacement included.
+HANDLE open_existing(std::wstring const& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether the last parts of two paths, the files' own names, are the same
+// name in any case.
+bool same_name(std::string const& one, std::string const& other)
+{
+    std::wstring first = widened(std::string_view(one).substr(file_name_start(one)));
+    std::wstring second = widened(std::string_view(other).substr(file_name_start(other)));
+    return !first.empty() && first.size() == second.size()
+        && CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+               static_cast<int>(second.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
+bool is_link(std::wstring const& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The path of the file `handle` has open, as the program holds paths; empty
+// when the code page can't spell it.
+std::string final_path(HANDLE handle)
+{
+    std::wstring path(32768, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        path = L"\\\\" + path.substr(8);
+    else if (path.starts_with(L"\\\\?\\"))
+        path = path.substr(4);
+    return narrow_name(path);
+}
+
+}
+
+size_t file_name_start(std::string_view path)
 {
     size_t separator = path.find_last_of("\\/:");
     return separator == std::string::npos ? 0 : separator + 1;
 }
+
+Status open_existing_target(std::string const& path, ExistingTarget& target)
+{
+    std::wstring long_path = long_path_form(path);
+    if (long_path.empty())
+        return Status::last_error(Operation::Open);
+
+    if (long_path.starts_with(L"\\\\.\\")) {
+        // A device such as NUL is written straight to.
+        HANDLE device = create_for_writing(long_path, OPEN_EXISTING);
+        if (device == INVALID_HANDLE_VALUE)
+            return Status::last_error(Operation::Open);
+        target.kind = ExistingTarget::Kind::NotAFile;
+        target.file = file_of(device);
+        return {};
+    }
+    // Opened as a plain open would, through links, but not emptied: a
+    // read-only file, a folder or a file held without sharing says no here.
+    HANDLE existing = open_existing(long_path);
+    if (existing == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return Status::last_error(Operation::Open);
+        target.kind = ExistingTarget::Kind::None;
+        return {};
+    }
+    target.file = file_of(existing);
+
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (GetFileType(existing) != FILE_TYPE_DISK
+        || !GetFileInformationByHandle(existing, &information)) {
+        target.kind = ExistingTarget::Kind::NotAFile;
+        return {};
+    }
+    // What Windows refuses to anyone; an administrator (or root under wine)
+    // would be let through.
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return Status::last_error(Operation::Open);
+    std::string replaced = path;
+    std::string followed = final_path(existing);
+    if (is_link(long_path) || (!followed.empty() && !same_name(followed, path))) {
+        // Reached through a link: the file it leads to is replaced and the
+        // link stays. The path the system gives must name that same file.
+        replaced = followed;
+        auto named = replaced.empty() ? std::nullopt : file_information(long_path_form(replaced));
+        if (!named || is_link(long_path_form(replaced))
+            || named->dwVolumeSerialNumber != information.dwVolumeSerialNumber
+            || named->nFileIndexHigh != information.nFileIndexHigh
+            || named->nFileIndexLow != information.nFileIndexLow) {
+            target.kind = ExistingTarget::Kind::Nameless;
+            return {};
+        }
+    }
+    target.kind = ExistingTarget::Kind::File;
+    target.path = replaced;
+    target.other_names = information.nNumberOfLinks > 1;
+    return {};
+}
+
+Status create_plainly(std::string const& path, File& file)
+{
+    HANDLE made = create_for_writing(long_path_form(path), CREATE_ALWAYS);
+    if (made == INVALID_HANDLE_VALUE)
+        return Status::last_error(Operation::Open);
+    file = file_of(made);
+    return {};
+}
+
+// The replacement keeps what the file is (its ACL, its other streams, its
+// attributes) and opens it itself: this handle would only be in its way.
+std::string prepare_replacement(File const&, File& target)
+{
+    (void)target.close();
+    return {};
+}
+
+// The target's handle was let go for the replacement; when the replacement
+// is refused it is opened again.
+Status reopen_target(std::string const& path, File& target)
+{
+    HANDLE reopened = open_existing(long_path_form(path));
+    if (reopened == INVALID_HANDLE_VALUE)
+        return Status::last_error(Operation::Open);
+    target = file_of(reopened);
+    return {};
+}
+
+// The file's own sync does it all.
+std::unique_ptr<EarlySync> start_early_sync(File const&) { return nullptr; }
 
 // Files are reached by their whole paths, in the long form that has no
 // length limit of its own.
@@ -43,7 +184,7 @@ CreateAttempt create_new_file(File const&, std::string const& path, unsigned, Fi
         return CreateAttempt::Failed;
     HANDLE created = create_for_writing(long_path, CREATE_NEW);
     if (created != INVALID_HANDLE_VALUE) {
-        file = File(reinterpret_cast<File::Native>(created));
+        file = file_of(created);
         return CreateAttempt::Created;
     }
     DWORD error = GetLastError();

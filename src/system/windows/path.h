@@ -3,10 +3,22 @@
 
 // Windows only: how the Windows units hand a path to the system.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <windows.h>
+
+// Text as the program holds it (bytes in the ANSI code page) in UTF-16;
+// empty when it can't be converted.
+std::wstring widened(std::string_view text);
+
+// FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00:00 UTC.
+inline constexpr int64_t seconds_from_1601_to_1970 = 11644473600;
+inline constexpr int64_t ticks_per_second = 10000000;
+
+// A FILETIME in seconds since 1970-01-01 00:00:00 UTC.
+int64_t unix_seconds_of(FILETIME time);
 
 // A path as the program holds it (bytes in the ANSI code page, as the
 // command line gave it) in the system's long form: "\\?\C:\dir\name" or
