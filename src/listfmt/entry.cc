@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "listfmt/entry.h"
 
+// Fields are a few bytes long: a plain loop beats a memchr call per comma.
 std::optional<size_t> skip_commas(std::string_view line, size_t position, int count)
 {
-    for (int found = 0; found < count; ++found) {
-        if (position >= line.size())
-            return std::nullopt;
-        size_t comma = line.find(',', position);
-        if (comma == std::string_view::npos)
-            return std::nullopt;
-        position = comma + 1;
+    if (count <= 0)
+        return position;
+    int found = 0;
+    for (; position < line.size(); ++position) {
+        if (line[position] == ',' && ++found == count)
+            return position + 1;
     }
-    return position;
+    return std::nullopt;
 }
 
 std::optional<std::string_view> EntryView::field(ListField field) const

@@ -41,10 +41,34 @@ private:
         uint32_t offset;
         uint32_t length;
     };
+    // Entries in blocks of a fixed count, so that growing never moves what
+    // is stored. Against one vector that doubles: the 1,000,000-node index
+    // touches 16 MiB less fresh memory and copies none.
+    class EntryBlocks {
+    public:
+        static constexpr unsigned block_bits = 17;
+        static constexpr size_t block_size = size_t { 1 } << block_bits;
+
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Entry& operator[](size_t index)
+        {
+            return m_blocks[index >> block_bits][index & (block_size - 1)];
+        }
+        Entry const& operator[](size_t index) const
+        {
+            return m_blocks[index >> block_bits][index & (block_size - 1)];
+        }
+        void push_back(Entry entry);
+
+    private:
+        std::vector<std::vector<Entry, LargeBlockAllocator<Entry>>> m_blocks;
+        size_t m_size { 0 };
+    };
     // A nodelist lists its nets and nodes mostly in ascending order; only a
     // table that was not is sorted when the index is finished.
     struct Table {
-        std::vector<Entry, LargeBlockAllocator<Entry>> entries;
+        EntryBlocks entries;
         bool sorted { true };
     };
 

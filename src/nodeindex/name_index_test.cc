@@ -207,4 +207,28 @@ TEST(NameIndexTest, ManyEntries)
     EXPECT_FALSE(index.find_host(0));
 }
 
+// Entries in scrambled order over several blocks of the table, each key
+// stored twice: after sorting, every key answers with its first text.
+TEST(NameIndexTest, ManyEntriesStoredOutOfOrder)
+{
+    constexpr int32_t node_count = 300007;
+    auto scrambled = [](int32_t count) {
+        return static_cast<int32_t>((int64_t { count } * 7919) % node_count);
+    };
+    NameIndex index;
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t count = 0; count < node_count; ++count) {
+            int32_t node = scrambled(count);
+            std::string text = std::to_string(node) + (round == 0 ? ",first" : ",second");
+            ASSERT_TRUE(index.add_node(node % 7, node, text).ok());
+        }
+    }
+    index.finish();
+    for (int32_t node = 0; node < node_count; ++node) {
+        auto found = index.find_node(node % 7, node);
+        ASSERT_TRUE(found) << node;
+        ASSERT_EQ(*found, std::to_string(node) + ",first");
+        ASSERT_FALSE(index.find_node(node % 7 + 7, node)) << node;
+    }
+}
 }
