@@ -1,19 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "listfmt/entry.h"
 
-// Fields are a few bytes long: a plain loop beats a memchr call per comma.
-std::optional<size_t> skip_commas(std::string_view line, size_t position, int count)
-{
-    if (count <= 0)
-        return position;
-    int found = 0;
-    for (; position < line.size(); ++position) {
-        if (line[position] == ',' && ++found == count)
-            return position + 1;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string_view> EntryView::field(ListField field) const
 {
     auto start = start_of(field);

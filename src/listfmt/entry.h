@@ -19,7 +19,18 @@ constexpr int commas_between(ListField from, ListField to)
 
 // The position just behind the count-th comma found from `position` on, the
 // character at `position` itself counted; none when the line has fewer.
-std::optional<size_t> skip_commas(std::string_view line, size_t position, int count);
+// Fields are a few bytes long: a plain loop beats a memchr call per comma.
+inline std::optional<size_t> skip_commas(std::string_view line, size_t position, int count)
+{
+    if (count <= 0)
+        return position;
+    int found = 0;
+    for (; position < line.size(); ++position) {
+        if (line[position] == ',' && ++found == count)
+            return position + 1;
+    }
+    return std::nullopt;
+}
 
 // Where `field` of an entry starts; none when the entry has fewer fields.
 inline std::optional<size_t> field_start(std::string_view entry, ListField field)

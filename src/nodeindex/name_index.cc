@@ -5,6 +5,7 @@
 #include <cassert>
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <type_traits>
@@ -120,20 +121,26 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
 {
     size_t size = std::max<size_t>(text.size(), 1);
     if (m_text_blocks.empty()
-        || m_text_blocks.back().size() + size > text_block_limit(m_text_blocks.size() - 1)) {
+        || m_text_blocks.back().used + size > text_block_limit(m_text_blocks.size() - 1)) {
         if (size > text_block_size || m_text_blocks.size() == max_text_blocks)
             return std::nullopt;
-        std::vector<char, LargeBlockAllocator<char>> block;
-        block.reserve(text_block_limit(m_text_blocks.size()));
+        size_t capacity = text_block_limit(m_text_blocks.size());
+        TextBlock block {
+            decltype(TextBlock::bytes)(static_cast<char*>(allocate_large_block(capacity))), 0
+        };
+        if (!block.bytes)
+            throw std::bad_alloc();
         m_text_blocks.push_back(std::move(block));
     }
     auto& block = m_text_blocks.back();
     auto offset
-        = static_cast<uint32_t>(((m_text_blocks.size() - 1) << text_block_bits) | block.size());
-    // Within the capacity reserved: the texts already handed out stay where they are.
-    block.insert(block.end(), text.begin(), text.end());
+        = static_cast<uint32_t>(((m_text_blocks.size() - 1) << text_block_bits) | block.used);
+    char* end = block.bytes.get() + block.used;
     if (text.empty())
-        block.push_back('\0');
+        *end = '\0';
+    else
+        std::memcpy(end, text.data(), text.size());
+    block.used += size;
     return offset;
 }
 
@@ -190,7 +197,7 @@ std::optional<std::string_view> NameIndex::find(Table const& table, int32_t net,
         });
     if (found == end || found->net != net || found->node != node)
         return std::nullopt;
-    char const* text = m_text_blocks[found->offset >> text_block_bits].data()
+    char const* text = m_text_blocks[found->offset >> text_block_bits].bytes.get()
         + (found->offset & (text_block_size - 1));
     return std::string_view(text, found->length);
 }

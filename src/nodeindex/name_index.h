@@ -5,6 +5,7 @@
 #include "system/status.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,15 @@ private:
     Table m_nodes;
     // Offset and length unused.
     Table m_down;
+    struct LargeBlockRelease {
+        void operator()(char* bytes) const { release_large_block(bytes); }
+    };
+    struct TextBlock {
+        std::unique_ptr<char, LargeBlockRelease> bytes;
+        size_t used;
+    };
+    // Texts in blocks of a fixed capacity, so that filling a block never
+    // copies what it holds.
     // Against a string per entry: the 1,000,000-node index in a quarter of the CPU, 98 MiB not 165.
-    // Texts in blocks whose capacity is reserved once, so that filling a
-    // block never copies what it holds.
-    std::vector<std::vector<char, LargeBlockAllocator<char>>> m_text_blocks;
+    std::vector<TextBlock> m_text_blocks;
 };
