@@ -2,6 +2,7 @@
 #include "convert/pass_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -42,27 +43,20 @@ std::optional<ReportKind> kind_of_other_line(std::string_view line)
 
 std::string_view kind_name(ReportKind kind)
 {
-    switch (kind) {
-    case ReportKind::KeywordPointLine:
-        return "keyword point line";
-    case ReportKind::HostInOtherLetters:
-        return "Host line in other letters";
-    case ReportKind::LeadingBlank:
-        return "leading blank";
-    case ReportKind::NotAnEntry:
-        return "not an entry";
-    case ReportKind::PointBeforeFirstHost:
-        return "point before the first Host line";
-    case ReportKind::DuplicatePointNumber:
-        return "duplicate point number";
-    case ReportKind::PointNumberZero:
-        return "point number 0";
-    case ReportKind::PointOfAnotherListedNode:
-        return "point address names another listed node";
-    case ReportKind::BossListedDown:
-        return "boss listed as Down";
-    }
-    return "";
+    // In the order of ReportKind.
+    static constexpr std::array<std::string_view, report_kind_count> names {
+        "keyword point line",
+        "Host line in other letters",
+        "leading blank",
+        "not an entry",
+        "point before the first Host line",
+        "duplicate point number",
+        "point number 0",
+        "point address names another listed node",
+        "boss listed as Down",
+    };
+    static_assert(static_cast<size_t>(ReportKind::BossListedDown) + 1 == names.size());
+    return names[static_cast<size_t>(kind)];
 }
 
 bool SeenPointNumbers::add_other(int32_t number)
