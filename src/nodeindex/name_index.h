@@ -93,6 +93,7 @@ private:
     };
     // Texts in blocks of a fixed capacity, so that filling a block never
     // copies what it holds.
-    // Against a string per entry: the 1,000,000-node index in a quarter of the CPU, 98 MiB not 165.
+    // Against a string per entry, the 1,000,000-node index took a quarter of
+    // the CPU and 98 MiB against 165 (measured before the entry blocks).
     std::vector<TextBlock> m_text_blocks;
 };

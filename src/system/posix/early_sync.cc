@@ -110,7 +110,7 @@ void start_thread(WritebackThread& sync)
 
 }
 
-// The 80 MB conversion's wall time: 0.87x of a run without it (median of five noisy sets).
+// The 80 MB conversion's wall time: 0.71x to 0.73x of a run without it (quiet machine, 21 pairs).
 std::unique_ptr<EarlySync> start_early_sync(File const& file)
 {
     return std::make_unique<WritebackThread>(static_cast<int>(file.native()));
