@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "run/newest_file.h"
 
-#include "system/conventions.h"
 #include "system/file.h"
 #include "system/filesystem.h"
 #include "system/local_time.h"
+#include "system/process.h"
 #include "textio/zip_reader.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "run/usage.h"
 
 #include "run/run.h"
-#include "system/conventions.h"
+#include "system/process.h"
 #include "version.h"
 
 InfoRequest info_request(std::span<std::string const> arguments)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "system/pinned.h"
+#include "system/process.h"
 #include "system/status.h"
 
 #include <string>

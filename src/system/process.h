@@ -2,7 +2,22 @@
 #pragma once
 
 #include "system/file.h"
-#include "system/pinned.h"
+
+#include <cstddef>
+#include <string_view>
+
+// The base of an object that stands for a piece of the process's state (held
+// signals, held-back console text) while it lives: a copy would undo that
+// state twice, so there is none.
+class Pinned {
+public:
+    Pinned(Pinned const&) = delete;
+    Pinned& operator=(Pinned const&) = delete;
+
+protected:
+    Pinned() = default;
+    ~Pinned() = default;
+};
 
 // Sets up what the run does on signals: a broken pipe is ignored (a failed
 // console write must not end the run), so is a file grown beyond the size
@@ -34,3 +49,22 @@ public:
 private:
     bool m_held { false };
 };
+
+// What a user of this system types or expects without reading the manual.
+
+// Whether `argument` asks for the usage text ("--help"; on Windows also
+// "/?" and "-?").
+bool asks_for_help(std::string_view argument);
+
+// The usage text's example run, written as this system's shell wants it.
+std::string_view usage_example();
+
+// Where the manual is to be found.
+std::string_view manual_location();
+
+// Where the README, which says more and how to report a problem, is found.
+std::string_view readme_location();
+
+// How many leading characters of a path name a drive without a directory
+// ("C:" on Windows): they belong to the directory part. 0 elsewhere.
+size_t drive_prefix_length(std::string_view path);

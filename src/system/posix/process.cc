@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "system/process.h"
 #include "system/console_stream.h"
-#include "system/conventions.h"
 
 #include <atomic>
 #include <cerrno>
