@@ -125,9 +125,8 @@ std::optional<uint32_t> NameIndex::store_text(std::string_view text)
         if (size > text_block_size || m_text_blocks.size() == max_text_blocks)
             return std::nullopt;
         size_t capacity = text_block_limit(m_text_blocks.size());
-        TextBlock block {
-            decltype(TextBlock::bytes)(static_cast<char*>(allocate_large_block(capacity))), 0
-        };
+        TextBlock block;
+        block.bytes.reset(static_cast<char*>(allocate_large_block(capacity)));
         if (!block.bytes)
             throw std::bad_alloc();
         m_text_blocks.push_back(std::move(block));

@@ -89,7 +89,7 @@ private:
     };
     struct TextBlock {
         std::unique_ptr<char, LargeBlockRelease> bytes;
-        size_t used;
+        size_t used { 0 };
     };
     // Texts in blocks of a fixed capacity, so that filling a block never
     // copies what it holds.
