@@ -111,6 +111,16 @@ bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_
     return false;
 }
 
+// A stream gets the list as it is made only where no temporary file could
+// be made for it.
+void warn_of_unfinished_stream(
+    OutputFile const& output_file, std::string const& output_path, Console& console)
+{
+    if (std::string const& folder = output_file.refused_temporary_folder(); !folder.empty())
+        console.error_line("WARNING: no temporary file can be made in " + folder + ", so "
+            + output_path + " gets the list as it is made");
+}
+
 }
 
 void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
@@ -145,6 +155,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         else if (output_file.route() == OutputRoute::InPlace)
             console.error_line("WARNING: no temporary file can be made beside " + output_path
                 + ", so it is written in place");
+        warn_of_unfinished_stream(output_file, output_path, console);
     } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
         console.error_line("Cannot open file " + output_path + " for output.");
         return ConvertResult::Failed;

@@ -9,6 +9,7 @@
 #include "run/usage.h"
 #include "system/console_stream.h"
 #include "system/filesystem.h"
+#include "system/output_file.h"
 #include "textio/list_source.h"
 #include "version.h"
 
@@ -206,6 +207,18 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
     return OptionResult::Rejected;
 }
 
+// --max-shrink compares with the list the output holds: a stream holds
+// none, and would get a list the run then refused. False after the message.
+bool refuse_shrink_check_of_stream(RunSettings const& settings, Console& console)
+{
+    if (!settings.max_shrink_percent || !output_is_stream(settings.output_path))
+        return true;
+    console.error_line("ERROR: " + settings.output_path
+        + " is a stream, which holds no old list for --max-shrink="
+        + std::to_string(*settings.max_shrink_percent) + " to compare with");
+    return false;
+}
+
 // The -O value the run will take, looked up ahead of the banner: a list
 // that goes to standard output must not have the console text mixed in.
 std::string output_argument(std::span<std::string const> arguments)
@@ -276,6 +289,9 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return RunResult::Failed;
     }
+
+    if (!refuse_shrink_check_of_stream(settings, console))
+        return RunResult::Failed;
 
     console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
     console.out_line("Output....: "

@@ -182,7 +182,9 @@ CreateAttempt create_new_file(File const&, std::string const& path, unsigned, Fi
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
         return CreateAttempt::Failed;
-    HANDLE created = create_for_writing(long_path, CREATE_NEW);
+    // Read as well: the copy into the target reads through this handle.
+    HANDLE created = CreateFileW(long_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
         file = file_of(created);
         return CreateAttempt::Created;
