@@ -508,8 +508,10 @@ TEST(CopyBackTail, AKillAtAnyWriteLeavesWhatTheRecoveryRuleSays)
     }
 }
 
-// The dated first line is patched in after the list is written: a kill then
-// leaves a temporary file without its end line, and the old list in place.
+// The dated first line is patched in after the list is written: a kill
+// while it is patched leaves a temporary file without its end line, and the
+// old list in place; one killed later, before the rename, leaves the whole
+// list, first line and all.
 TEST(CopyBackTail, AKillWhileTheFirstLineIsPatchedLeavesNoFileThatLooksWhole)
 {
     if (!fault_injection_available())
@@ -517,14 +519,17 @@ TEST(CopyBackTail, AKillWhileTheFirstLineIsPatchedLeavesNoFileThatLooksWhole)
     ScopedTempDir scratch;
     fs::path const work = scratch.path();
     write_file(work / "points.001", many_points(2000));
-    for (unsigned long write : { 1ul, 2ul }) {
-        SCOPED_TRACE("killed at write " + std::to_string(write));
+    ASSERT_EQ(run_in(work, { { "-I:points.001", "-O:whole.4d", "--header" } }).status, 0);
+    std::string const whole = read_file(work / "whole.4d");
+    std::string const end = ";S End of 4d Pointnet\r\n";
+    for (char const* call : { "pwrite", "fsync" }) {
+        SCOPED_TRACE(std::string("killed at the first ") + call);
         write_file(work / "out.4d", old_list);
         fs::path mark = work / "fault-struck";
         fs::remove(mark);
         Launch launch;
         launch.arguments = { "-I:points.001", "-O:out.4d", "--header" };
-        launch.environment = fault_environment("pwrite", write, "stall", mark);
+        launch.environment = fault_environment(call, 1, "stall", mark);
         Started started = start_in(work, launch);
         ASSERT_TRUE(wait_for_file(mark));
         kill(started.pid, SIGKILL);
@@ -533,7 +538,11 @@ TEST(CopyBackTail, AKillWhileTheFirstLineIsPatchedLeavesNoFileThatLooksWhole)
         auto leftovers = temporary_lists(work);
         EXPECT_EQ(leftovers.size(), 1u);
         for (auto const& [name, text] : leftovers) {
-            EXPECT_FALSE(text.ends_with(";S End of 4d Pointnet\r\n")) << name;
+            if (std::string(call) == "pwrite") {
+                EXPECT_FALSE(text.ends_with(end)) << name;
+            } else {
+                EXPECT_EQ(text, whole) << name;
+            }
             fs::remove(work / name);
         }
     }

@@ -196,8 +196,10 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
     ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
-    if (with_header)
+    if (with_header) {
+        output_file.hold_end_until_start_is_written();
         output.write_line(header_start + crc_digits(0));
+    }
     summary = convert_lines(reader, output, settings, index, console);
     if (!reader.status().ok()) {
         output.abandon();

@@ -129,6 +129,8 @@ Status OutputFile::open(std::string const& path)
     m_in_place_reason.clear();
     m_copy_back = false;
     m_written = 0;
+    m_holding_end = false;
+    m_held.clear();
     m_route = OutputRoute::Temporary;
     Status opened = open_route(path);
     if (opened.ok() && m_route != OutputRoute::Direct && m_route != OutputRoute::Stream)
@@ -255,6 +257,10 @@ Status OutputFile::commit()
 {
     if (!is_open())
         return Status::failure(Operation::Sync, 0);
+    if (Status released = release_held_end(); !released.ok()) {
+        abandon();
+        return released;
+    }
     if (m_route == OutputRoute::Stream)
         return copy_to_stream();
     Status result = close_for_commit();
@@ -380,6 +386,29 @@ Status OutputFile::write(std::span<char const> data)
 {
     if (!is_open())
         return Status::failure(Operation::Write, 0);
+    if (!m_holding_end)
+        return write_now(data);
+    // The last bytes wait: the file must not end with the list's last line
+    // while its start is still to be written.
+    constexpr size_t held_size = 64;
+    Status status;
+    if (data.size() >= held_size) {
+        status = write_now(m_held);
+        if (status.ok())
+            status = write_now(data.first(data.size() - held_size));
+        m_held.assign(data.end() - held_size, data.end());
+        return status;
+    }
+    m_held.append(data.begin(), data.end());
+    if (m_held.size() > held_size) {
+        status = write_now(std::span(m_held).first(m_held.size() - held_size));
+        m_held.erase(0, m_held.size() - held_size);
+    }
+    return status;
+}
+
+Status OutputFile::write_now(std::span<char const> data)
+{
     Status status = m_file.write(data);
     if (status.ok())
         m_written += data.size();
@@ -388,26 +417,30 @@ Status OutputFile::write(std::span<char const> data)
     return status;
 }
 
+void OutputFile::hold_end_until_start_is_written()
+{
+    m_holding_end = m_route == OutputRoute::Temporary || m_route == OutputRoute::Stream;
+}
+
+Status OutputFile::release_held_end()
+{
+    m_holding_end = false;
+    if (m_held.empty())
+        return {};
+    Status status = write_now(m_held);
+    m_held.clear();
+    return status;
+}
+
 Status OutputFile::overwrite_start(std::span<char const> data)
 {
     if (!is_open() || m_route == OutputRoute::Direct)
         return Status::failure(Operation::Write, 0);
-    if (m_route == OutputRoute::InPlace)
-        return m_file.write_at(data, 0);
-    // The last line comes off and goes on again after the start is right,
-    // so that a temporary file left by a kill ends with it only when whole.
-    uint64_t tail = last_line_length(m_file, m_written);
-    std::string last(static_cast<size_t>(tail), '\0');
-    uint64_t body = m_written - tail;
-    ReadCount read = m_file.read_at(last, body);
-    Status status = !read.status.ok() ? read.status
-        : read.count < tail           ? Status::failure(Operation::Read, 0)
-                                      : set_size(m_file, body);
+    // A start that reaches into what is held back goes after it.
+    Status status = data.size() > m_written ? release_held_end() : Status();
     if (status.ok())
         status = m_file.write_at(data, 0);
-    if (status.ok())
-        status = m_file.write_at(last, body);
-    return status;
+    return status.ok() ? release_held_end() : status;
 }
 
 void OutputFile::abandon()

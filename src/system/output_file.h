@@ -72,10 +72,15 @@ public:
     // Writes all of `data`.
     Status write(std::span<char const> data);
 
+    // For a start to be overwritten: from here on the last bytes written
+    // wait in memory until overwrite_start() (or the commit), so that a
+    // temporary file ends with the list's last line only once its start is
+    // right. Nothing waits where the list is written into the target.
+    void hold_end_until_start_is_written();
+
     // Writes `data` over the first bytes of what was written, before the
-    // commit; the end of the file stays where it is. Fails on the direct
-    // route, whose file may not seek. In a temporary file the last line is
-    // written again afterwards: one that ends with it is complete.
+    // commit, then what waits; the end of the file stays where it is. Fails
+    // on the direct route, whose file may not seek.
     Status overwrite_start(std::span<char const> data);
 
     // On the direct route to a stream that should have had a temporary file
@@ -114,6 +119,9 @@ private:
     // The list is made in the temporary folder for the stream held open;
     // written straight to it where no file can be made there.
     Status open_for_stream(std::string const& path);
+    Status write_now(std::span<char const> data);
+    // Writes what waits for the start (see hold_end_until_start_is_written).
+    Status release_held_end();
     // Writes the finished temporary file to the stream and closes both.
     Status copy_to_stream();
     // Ends the writing: synced unless it is written straight to; closed
@@ -148,6 +156,9 @@ private:
     File m_stream;
     // The bytes written to m_file.
     uint64_t m_written { 0 };
+    // The last bytes given to write() wait in m_held.
+    bool m_holding_end { false };
+    std::string m_held;
     // Null when none runs.
     std::unique_ptr<EarlySync> m_early_sync;
 };
