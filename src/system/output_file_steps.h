@@ -24,8 +24,8 @@ struct ExistingTarget {
         // Nothing there.
         None,
         // A file reached through an open descriptor other than standard
-        // output's (or, on Windows, a device or a pipe): emptied and
-        // written straight to.
+        // output's (or, on Windows, one whose identity can't be read):
+        // emptied (on POSIX) and written straight to.
         NotAFile,
         // Standard output, a pipe or a device: gets the list once it is
         // complete, written at its end.
