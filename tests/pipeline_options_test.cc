@@ -438,6 +438,9 @@ TEST(HeaderOption, DatedFirstLineWithTheCrcOfTheList)
         { "malformed day number: the stamp", ";A Points -- Day number 400", 2024, 2, 29,
             "Thursday, February 29, 2024 -- Day number 060",
             "WARNING: points.001 states no valid day number, the 4d list is dated by its stamp\n" },
+        { "mistyped day number: the stamp", ";A Points -- Day number 3G2 : 12345", 2024, 2, 29,
+            "Thursday, February 29, 2024 -- Day number 060",
+            "WARNING: points.001 states no valid day number, the 4d list is dated by its stamp\n" },
     };
     std::string const body = clean_example_input.substr(clean_example_input.find('\n') + 1);
     for (auto const& row : cases) {
