@@ -334,3 +334,36 @@ TEST(Report, CheckAndStrictAgree)
         EXPECT_EQ(check->files_after.count("out.4d"), 0u);
     }
 }
+
+// Lines of the nodelist carry its name; its cut line is warned of as ever,
+// its lone CR only named.
+TEST(Report, NamesTheNodelistsLines)
+{
+    std::string nodelist = report_nodelist;
+    nodelist.insert(nodelist.find("Host,250"), ";S " + std::string(1100, 'n') + "\r\n");
+    nodelist.insert(nodelist.find("Far_Net"), "\r");
+    std::string const list = "Host,1,240/100,Town,John_Doe,49-1-234,300,XA\r\n"
+                             ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n";
+    assert_case({ .name = "a cut line and a lone CR in the nodelist",
+        .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--report", "--strict" },
+        .files = { { "points.001", list }, { "nodelist.001", nodelist } },
+        .out = nodelist_run_console(),
+        .error = "WARNING: line 6 of nodelist.001 cut after 1024 characters\n"
+                 "Report:\nbosses written: 1\n"
+                 "bosses dropped, not in the nodelist region: 0\n"
+                 "bosses dropped, listed there as Down: 0\n"
+                 "bosses dropped, address unreadable: 0\n"
+                 "points written: 1\npoints dropped, no boss: 0\n"
+                 "points dropped, of a dropped boss: 0\n"
+                 "lines dropped, not an entry: 0\nentries of kind E: 0\n"
+                 "line cut after 1024 characters: 1\nCR without LF: 1\n"
+                 "nodelist.001 line 6: line cut after 1024 characters: ';S "
+            + std::string(27, 'n')
+            + "'\n"
+              "nodelist.001 line 7: CR without LF: 'Host,250,Far_Net,City,Far_Syso'\n",
+        .status = 2,
+        .output_file = crlf("Host,240,Net_Name,City,Net_Sysop,49-1-000,300,XA\n"
+                            ",100,Boss_BBS,Town,John_Doe,49-1-234,300,XA\n"
+                            "Point,1,240/100.1,Town,Jim_Point,49-1-999,300,XA\n"
+            + end_line) });
+}
