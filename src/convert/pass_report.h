@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // What a run dropped or wrote with a doubt: counts, and every such line
@@ -115,6 +114,20 @@ private:
     std::vector<int32_t> m_others;
 };
 
+// The bosses read, as net and node in one key: open addressing in one
+// block, so that a boss costs no allocation of its own.
+class SeenBosses {
+public:
+    // True when the boss was seen before.
+    bool add(int32_t net, int32_t node);
+
+private:
+    static constexpr uint64_t empty = ~uint64_t { 0 };
+    std::vector<uint64_t> m_slots;
+    size_t m_count { 0 };
+    bool m_empty_key_seen { false };
+};
+
 class PassReport {
 public:
     // A file whose lines may be named, by the name the report gives it.
@@ -186,8 +199,7 @@ private:
     std::array<KindEntries, report_kind_count> m_kinds {};
     std::vector<std::string> m_source_names { std::string() };
     SeenPointNumbers m_seen;
-    // Every boss address read, net and node in one key.
-    std::unordered_set<uint64_t> m_bosses_read;
+    SeenBosses m_bosses_read;
     bool m_host_seen { false };
     bool m_entry_seen { false };
     uint64_t m_bosses_written { 0 };
