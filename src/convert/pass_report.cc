@@ -96,7 +96,9 @@ void PassReport::name(
         named.line_number = line_number;
         named.source = source;
         named.length = static_cast<uint8_t>(std::min(line.size(), quote_length));
-        std::memcpy(named.quote.data(), line.data(), named.length);
+        // An empty quote may come without any text behind it.
+        if (named.length > 0)
+            std::memcpy(named.quote.data(), line.data(), named.length);
     }
     ++entries.count;
 }
