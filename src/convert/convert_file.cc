@@ -121,6 +121,37 @@ void warn_of_unfinished_stream(
             + output_path + " gets the list as it is made");
 }
 
+// What the output holds when the run refuses the list at its end.
+std::string refusal_outcome(OutputRoute route)
+{
+    switch (route) {
+    case OutputRoute::Temporary:
+        break;
+    case OutputRoute::InPlace:
+        return "it was written in place and holds the new list";
+    case OutputRoute::Direct:
+        return "the new list went out as it was made";
+    case OutputRoute::Stream:
+        return "nothing of the new list went out";
+    }
+    return "the old list is kept";
+}
+
+// Whether the lists the run read are still what they were when it opened
+// them: one written meanwhile (a nightly fetch into the same file) may have
+// given the pass a mix of two lists. False after the message.
+bool inputs_unchanged(HeldInputs held, std::string const& outcome, Console& console)
+{
+    for (HeldList const* list : { held.input, held.nodelist }) {
+        if (list && changed_since_open(*list)) {
+            console.error_line(
+                "ERROR: " + list->path + " was written while the run read it; " + outcome);
+            return false;
+        }
+    }
+    return true;
+}
+
 }
 
 void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
@@ -129,12 +160,37 @@ void warn_in_place(std::string const& output_path, std::string const& reason, Co
         console.error_line("WARNING: " + output_path + " is written in place: " + reason);
 }
 
+ReaderNotices reader_notices(
+    std::string const& path, ReportSource source, PassReport* report, Console& console)
+{
+    ReaderNotices notices { warn_of_cut_lines(path, console), {} };
+    if (!report)
+        return notices;
+    notices.on_cut_line = [warn = std::move(notices.on_cut_line), source, report](
+                              unsigned long line_number, std::string_view line) {
+        warn(line_number, line);
+        report->line_noticed(ReportKind::CutLine, source, line_number, line);
+    };
+    notices.on_lone_carriage_return
+        = [source, report](unsigned long line_number, std::string_view line) {
+              report->line_noticed(ReportKind::LoneCarriageReturn, source, line_number, line);
+          };
+    return notices;
+}
+
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
-    NameIndex const& index, Console& console, PassSummary& summary)
+    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report,
+    HeldInputs held_inputs)
 {
     std::string const& input_path = settings.input_path;
     std::string const& output_path = settings.output_path;
-    ListSource input(input_path, settings.input_member);
+    std::optional<ListSource> held_input;
+    std::optional<ListSource> named_input;
+    if (held_inputs.input)
+        held_input.emplace(held_inputs.input->file, settings.input_member);
+    else
+        named_input.emplace(input_path, settings.input_member);
+    ListSource& input = held_inputs.input ? *held_input : *named_input;
     if (!input.is_open()) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
         return ConvertResult::Failed;
@@ -192,15 +248,15 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (with_header)
         sink = &crc_sink;
 
-    LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
-    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
+    LineReader reader(
+        input, input_buffer.span(), reader_notices(input_path, pointlist_source, report, console));
     ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header) {
         output_file.hold_end_until_start_is_written();
         output.write_line(header_start + crc_digits(0));
     }
-    summary = convert_lines(reader, output, settings, index, console);
+    summary = convert_lines(reader, output, settings, index, console, report);
     if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, console);
@@ -224,12 +280,20 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             written = output_file.overwrite_start(line).ok();
         }
     }
+    std::string const outcome = refusal_outcome(output_file.route());
+    if (written && !inputs_unchanged(held_inputs, outcome, console)) {
+        output_file.abandon();
+        return ConvertResult::Failed;
+    }
+    // Read to their ends and looked at a last time, they are let go before
+    // the list is put in place, as any input file is.
+    for (HeldList* list : { held_inputs.input, held_inputs.nodelist }) {
+        if (list)
+            static_cast<void>(list->file.close());
+    }
     if (written
-        && !within_max_shrink(settings, old_count, count_sink.counter().count(),
-            output_file.route() == OutputRoute::InPlace
-                ? "it was written in place and holds the new list"
-                : "the old list is kept",
-            console)) {
+        && !within_max_shrink(
+            settings, old_count, count_sink.counter().count(), outcome, console)) {
         output_file.abandon();
         return ConvertResult::Failed;
     }

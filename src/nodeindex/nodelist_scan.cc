@@ -185,9 +185,19 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
 }
 
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone, std::string const& member, ZoneNotes* notes)
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices,
+    ZoneNotes* zone_notes)
 {
-    ListSource file(path, member);
+    File file = open_for_reading(path);
+    return scan_nodelist(
+        file, path, region, index, console, zone, member, std::move(notices), zone_notes);
+}
+
+ScanResult scan_nodelist(File& held, std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices,
+    ZoneNotes* zone_notes)
+{
+    ListSource file(held, member);
     if (!file.is_open()) {
         console.error_line("ERROR: Cannot open file " + path + " for input.");
         return ScanResult::Failed;
@@ -195,13 +205,14 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer.allocated())
         console.error_line("No extra input buffer available.");
-    LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
-    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(path, console));
+    if (!notices.on_cut_line)
+        notices.on_cut_line = warn_of_cut_lines(path, console);
+    LineReader reader(file, buffer.span(), std::move(notices));
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
 
-    ScanResult result = scan_nodelist_lines(reader, path, region, index, console, zone, notes);
+    ScanResult result = scan_nodelist_lines(reader, path, region, index, console, zone, zone_notes);
     if (result != ScanResult::Read)
         return result;
     if (Status rest = file.finish(buffer.span()); !rest.ok()) {

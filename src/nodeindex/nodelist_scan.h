@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nodeindex/name_index.h"
+#include "system/file.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
 
@@ -40,15 +41,22 @@ struct ZoneNotes {
 // and finishes it; the index also learns the zone of the region. With a
 // `zone`, the region is the one with that number after the line "Zone,zone"
 // and before the next Zone line, which also ends the region; without, the
-// first Region line with the number. `notes`, when given, says whether the
-// run uses a zone and hears about Zone lines. With a `member`, the nodelist is that
-// member of the zip archive at `path`, and is unpacked to its end.
+// first Region line with the number. With a `member`, the nodelist is that
+// member of the zip archive at `path`, and is unpacked to its end. The reader
+// tells `notices` of its lines; without, cut lines are warned of. `zone_notes`,
+// when given, says whether the run uses a zone and hears about Zone lines.
 // Failed when the file can't be opened or read or the region is missing
 // (with a message), or when the heap ran out (without one; what was stored
 // before stays).
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
     Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {},
-    ZoneNotes* notes = nullptr);
+    ReaderNotices notices = {}, ZoneNotes* zone_notes = nullptr);
+
+// The same from a file the run holds open, read from its start; `path` is
+// only quoted.
+ScanResult scan_nodelist(File& file, std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices,
+    ZoneNotes* zone_notes = nullptr);
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,

@@ -14,22 +14,23 @@
 #include "version.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
 
 enum class OptionResult { Taken, Rejected };
 
-struct ResolvedList {
-    std::string path;
-    // The list inside when the path is a zip archive.
-    std::string member;
+// The lists of the run, each opened once when its pattern is resolved.
+struct HeldLists {
+    HeldList input;
+    HeldList nodelist;
 };
 
-// The directory part of the pattern as written, then the newest match; with
-// --packed a zip archive may be the match, and its list is chosen. None after
-// `no_match` or the archive's own message.
-std::optional<ResolvedList> resolve_pattern(
+// The directory part of the pattern as written, then the newest match,
+// opened; with --packed a zip archive may be the match, and its list is
+// chosen. None after `no_match` or the archive's own message.
+std::optional<HeldList> resolve_pattern(
     std::string_view pattern, std::string const& no_match, bool packed, Console& console)
 {
     PackedLookup lookup;
@@ -42,9 +43,12 @@ std::optional<ResolvedList> resolve_pattern(
         console.error_line(no_match);
         return std::nullopt;
     }
-    ResolvedList list { directory + *name, {} };
+    auto opened = std::ranges::find(lookup.opened, *name, &std::pair<std::string, File>::first);
+    HeldList list = opened != lookup.opened.end()
+        ? hold_list(directory + *name, std::move(opened->second))
+        : hold_list(directory + *name);
     if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
-        auto member = choose_packed_member(list.path, *name, console);
+        auto member = choose_packed_member(list, *name, console);
         if (!member)
             return std::nullopt;
         list.member = *member;
@@ -140,7 +144,8 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
     return OptionResult::Taken;
 }
 
-OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
+OptionResult read_option(
+    std::string const& argument, RunSettings& settings, HeldLists& held, Console& console)
 {
     if (auto result = read_long_option(argument, settings)) {
         if (*result == OptionResult::Rejected)
@@ -181,10 +186,12 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
             settings.input_path = list->path;
             settings.input_member = list->member;
             settings.input_given = true;
+            held.input = std::move(*list);
         } else {
             settings.nodelist_path = list->path;
             settings.nodelist_member = list->member;
             settings.use_nodelist = true;
+            held.nodelist = std::move(*list);
         }
         return OptionResult::Taken;
     }
@@ -291,11 +298,12 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     }
 
     RunSettings settings;
+    HeldLists held;
     // It changes what -I and -N find, wherever it stands.
     auto options = arguments.subspan(1);
     settings.packed = std::ranges::find(options, "--packed") != options.end();
     for (auto const& argument : options) {
-        if (read_option(argument, settings, console) == OptionResult::Rejected)
+        if (read_option(argument, settings, held, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
     if (!settings.input_given) {
@@ -333,27 +341,31 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     if (settings.verify_crcs) {
         // The settings go out ahead of what is said about the lists.
         console.flush();
-        if (check_crc_of(settings.input_path, console, settings.input_member)
-                != CrcCheckResult::Passed
+        if (check_crc_of(held.input, console) != CrcCheckResult::Passed
             || (settings.use_nodelist
-                && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
-                    != CrcCheckResult::Passed))
+                && check_crc_of(held.nodelist, console) != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
     std::string header_start;
     if (settings.dated_header) {
-        auto dated_start = dated_header_start(settings.input_path, console, settings.input_member);
+        auto dated_start = dated_header_start(held.input, console);
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
     }
+    std::unique_ptr<PassReport> report;
+    if (settings.keeps_report())
+        report = std::make_unique<PassReport>();
     NameIndex index;
     ZoneNotes zone_notes;
     zone_notes.zone_used = settings.form != ListForm::Point;
     if (settings.use_nodelist) {
+        ReaderNotices notices = reader_notices(settings.nodelist_path,
+            report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
+            console);
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
-                settings.nodelist_member, &zone_notes)
+        if (scan_nodelist(held.nodelist.file, settings.nodelist_path, settings.region, index,
+                console, settings.zone, settings.nodelist_member, std::move(notices), &zone_notes)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
@@ -370,19 +382,19 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary)
+    if (convert_pointlist(settings, header_start, index, console, summary, report.get(),
+            { &held.input, settings.use_nodelist ? &held.nodelist : nullptr })
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
         // After "Finished." in a log that takes both streams.
         console.flush();
-        for (std::string const& line : summary.report->lines(summary.error_entries))
+        for (std::string const& line : report->lines(summary.error_entries))
             console.error_line(line);
         report_zone_lines_in_region(settings, zone_notes, console);
     }
-    if (settings.check_only && summary.error_entries > 0)
-        return RunResult::WouldDropEntries;
-    if (settings.strict && (summary.error_entries > 0 || summary.report->names_any()))
+    if ((settings.strict || settings.check_only)
+        && (summary.error_entries > 0 || report->finds_fault()))
         return RunResult::WouldDropEntries;
     if (settings.strict && !zone_notes.zone_lines_in_region.empty())
         return RunResult::WouldDropEntries;

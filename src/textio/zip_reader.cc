@@ -2,6 +2,7 @@
 #include "textio/zip_reader.h"
 
 #include "system/file.h"
+#include "textio/ascii.h"
 
 #include <unzip.h>
 
@@ -17,19 +18,10 @@ constexpr char damaged_data[] = "the packed data is damaged";
 constexpr char short_data[] = "the packed data ends before the list does";
 constexpr char failed_crc[] = "the unpacked list fails its CRC-32 check";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_without_case(std::string_view left, std::string_view right)
-{
-    return left.size() == right.size()
-        && std::equal(left.begin(), left.end(), right.begin(),
-            [](char a, char b) { return lower(a) == lower(b); });
-}
-
 // `name` is `base`, a dot and one or more digits.
 bool is_base_with_number(std::string_view name, std::string_view base)
 {
-    if (name.size() < base.size() + 2 || !same_without_case(name.substr(0, base.size()), base)
+    if (name.size() < base.size() + 2 || !equal_ignoring_case(name.substr(0, base.size()), base)
         || name[base.size()] != '.')
         return false;
     std::string_view digits = name.substr(base.size() + 1);
@@ -58,7 +50,10 @@ bool starts_like_zip(std::string_view first_bytes)
 // The archive's bytes as minizip reads them: by position, from the file or
 // from memory.
 struct ZipReader::State {
-    File file;
+    // The archive's own file, or none when it is read from one the caller
+    // holds open.
+    File own_file;
+    File* file { &own_file };
     std::string_view memory;
     bool in_memory { false };
     uint64_t size { 0 };
@@ -93,7 +88,7 @@ struct ZipReader::State {
             position += taken;
             return static_cast<uLong>(taken);
         }
-        ReadCount read = file.read_at({ static_cast<char*>(into), wanted }, position);
+        ReadCount read = file->read_at({ static_cast<char*>(into), wanted }, position);
         if (!read.status.ok() && read_failure.ok())
             read_failure = read.status;
         position += read.count;
@@ -169,11 +164,24 @@ bool ZipReader::is_open() const { return m_state && m_state->archive; }
 
 Status ZipReader::open_file(std::string const& path)
 {
-    m_state = std::make_unique<State>();
-    m_state->file = open_for_reading(path);
-    if (!m_state->file.is_open())
+    File file = open_for_reading(path);
+    if (!file.is_open())
         return Status::last_error(Operation::Open);
-    auto size = size_of(m_state->file);
+    m_state = std::make_unique<State>();
+    m_state->own_file = std::move(file);
+    return open_with_file();
+}
+
+Status ZipReader::open(File& file)
+{
+    m_state = std::make_unique<State>();
+    m_state->file = &file;
+    return open_with_file();
+}
+
+Status ZipReader::open_with_file()
+{
+    auto size = size_of(*m_state->file);
     if (!size)
         return Status::last_error(Operation::Inspect);
     m_state->size = *size;
