@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -126,6 +127,41 @@ TEST_F(StreamOutputs, FailedOrRefusedRunWritesNothingOfTheList)
     kill(started.pid, SIGTERM);
     result = finish(started);
     EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_EQ(read_file(log()), earlier);
+    EXPECT_EQ(temporary_files(temporary()), std::vector<std::string> {});
+}
+
+// A 3d list written in place while the run reads it fails the run; the
+// stream got nothing, and the message says so.
+TEST_F(StreamOutputs, InputWrittenMeanwhileSendsNothingOut)
+{
+    if (!fault_injection_available())
+        GTEST_SKIP() << "the fault shim needs Linux and glibc";
+    write_file(log(), earlier);
+    int descriptor = open(log().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    fs::path const mark = m_scratch.path() / "fault-struck";
+    fs::path const resume = m_scratch.path() / "resume";
+    Launch launch;
+    launch.arguments = { "-I:points.001", "-O:/dev/stdout" };
+    launch.out_descriptor = descriptor;
+    launch.environment = fault_environment("read", 1, "wait", mark);
+    launch.environment.push_back({ "VORLAN_FAULT_FILE", "/points.001" });
+    launch.environment.push_back({ "VORLAN_FAULT_RESUME", resume.string() });
+    launch.environment.push_back({ "TMPDIR", temporary().string() });
+    Started started = start_in(work(), launch);
+    close(descriptor);
+    ASSERT_TRUE(wait_for_file(mark));
+    std::FILE* file = std::fopen((work() / "points.001").c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputs(",2,240/100.2,Town,Late_Point,49-1-998,300,XA\r\n", file);
+    std::fclose(file);
+    write_file(resume, "");
+    RunResult result = finish(started);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.error.ends_with(
+        "ERROR: points.001 was written while the run read it; nothing of the new list went out\n"))
+        << result.error;
     EXPECT_EQ(read_file(log()), earlier);
     EXPECT_EQ(temporary_files(temporary()), std::vector<std::string> {});
 }
