@@ -20,6 +20,7 @@
 enum class ReportKind : uint8_t {
     CutLine,
     LoneCarriageReturn,
+    ZoneLineInsideRegion,
     EmptyList,
     InvalidAddress,
     BossNotInRegion,
@@ -38,7 +39,7 @@ enum class ReportKind : uint8_t {
     PointOfAnotherListedNode,
     PointOfAnotherNode,
 };
-inline constexpr size_t report_kind_count = 19;
+inline constexpr size_t report_kind_count = 20;
 
 // How a kind is named in the report's lines.
 std::string_view kind_name(ReportKind kind);
