@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
+#include "convert/sent_files.h"
 #include "listfmt/point_count.h"
 #include "system/console_stream.h"
 #include "system/filesystem.h"
@@ -108,6 +109,16 @@ bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_
     console.error_line("ERROR: " + settings.output_path + " holds " + std::to_string(*old_count)
         + " point entries, the new list only " + std::to_string(new_count) + ": more than "
         + percent + "% fewer (--max-shrink=" + percent + "); " + outcome);
+    return false;
+}
+
+// The files sent with the list (--pack, --diff): written and put in place
+// ahead of it; false, the list abandoned, after the messages.
+bool send_files_beside(SentFiles& sent_files, OutputFile& output_file)
+{
+    if (sent_files.write(output_file) && sent_files.place())
+        return true;
+    output_file.abandon();
     return false;
 }
 
@@ -220,12 +231,16 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         output_file.abandon();
         return ConvertResult::Failed;
     }
+    SentFiles sent_files(settings, console);
+    if (written && !send_files_beside(sent_files, output_file))
+        return ConvertResult::Failed;
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.pop_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
                 + " may be incomplete; the complete new list is in " + kept);
+        sent_files.tell_list_kept();
         return ConvertResult::Failed;
     }
     warn_in_place(output_path, output_file.pop_in_place_reason(), console);

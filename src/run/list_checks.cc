@@ -6,6 +6,7 @@
 #include "textio/list_crc.h"
 #include "textio/list_source.h"
 
+#include <algorithm>
 #include <array>
 
 CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
@@ -35,16 +36,22 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console, std::stri
     return CrcCheckResult::Passed;
 }
 
-std::optional<std::string> dated_header_start(
-    std::string const& input_path, Console& console, std::string const& member)
+namespace {
+
+// What the start of a 3d list tells: the file's stamp, and its first line.
+struct FirstLook {
+    std::optional<LocalTime> stamp;
+    std::string first_line;
+};
+
+FirstLook first_look(std::string const& input_path, std::string const& member)
 {
     File file = open_for_reading(input_path);
     std::optional<int64_t> written = file.is_open() ? last_write_seconds(file) : std::nullopt;
-    std::optional<LocalTime> stamp = written ? local_time_of(*written) : std::nullopt;
-    if (!stamp) {
-        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
-        return std::nullopt;
-    }
+    FirstLook look;
+    look.stamp = written ? local_time_of(*written) : std::nullopt;
+    if (!look.stamp)
+        return look;
     // The first line is all that is read here.
     std::array<char, 1024> bytes;
     ReadCount read;
@@ -56,17 +63,82 @@ std::optional<std::string> dated_header_start(
     }
     ListCrc first_line;
     first_line.add({ bytes.data(), read.count });
+    look.first_line = first_line.first_line();
+    return look;
+}
 
-    StatedDayNumber number = stated_day_number(first_line.first_line());
+// The day a list is dated by: the day number its first line states, else
+// its stamp.
+std::optional<ListDay> header_day(FirstLook const& look, StatedDayNumber number)
+{
     std::optional<ListDay> day;
     if (number.state == DayNumberState::Stated)
-        day = day_of_number(number.value, *stamp);
+        day = day_of_number(number.value, *look.stamp);
+    return day;
+}
+
+}
+
+std::optional<std::string> dated_header_start(
+    std::string const& input_path, Console& console, std::string const& member)
+{
+    FirstLook look = first_look(input_path, member);
+    if (!look.stamp) {
+        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+        return std::nullopt;
+    }
+    StatedDayNumber number = stated_day_number(look.first_line);
+    std::optional<ListDay> day = header_day(look, number);
     if (!day && number.state != DayNumberState::Absent)
         console.error_line("WARNING: " + input_path
             + " states no valid day number, the 4d list is dated by its stamp");
     if (!day)
-        day = day_of_date(stamp->year, stamp->month, stamp->day);
+        day = day_of_date(look.stamp->year, look.stamp->month, look.stamp->day);
     return header_line_start(*day);
+}
+
+std::optional<int> day_number_of_name(std::string_view name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 4)
+        return std::nullopt;
+    std::string_view digits = name.substr(dot + 1);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int number = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+    return number >= 1 && number <= 366 ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<SendDay> send_day_of(std::string const& input_path, std::string const& member,
+    bool dated_header, std::string_view wanted_by, Console& console)
+{
+    FirstLook look = first_look(input_path, member);
+    if (!look.stamp) {
+        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+        return std::nullopt;
+    }
+    StatedDayNumber stated = stated_day_number(look.first_line);
+    std::string name = member.empty() ? input_path : member;
+    name.erase(0, std::min(name.size(), name.find_last_of("/\\:") + 1));
+    std::optional<int> number = stated.state == DayNumberState::Stated
+        ? std::optional<int>(stated.value)
+        : day_number_of_name(name);
+    if (!number) {
+        console.error_line("ERROR: " + std::string(wanted_by)
+            + " names files by the list's day number: the first line of "
+            + list_name(input_path, member) + " states none, and the extension of " + name
+            + " is not one (001 to 366)");
+        return std::nullopt;
+    }
+    // The date --header writes, or without it the day number near the stamp.
+    std::optional<ListDay> day = dated_header ? header_day(look, stated) : std::nullopt;
+    if (!day && dated_header)
+        day = day_of_date(look.stamp->year, look.stamp->month, look.stamp->day);
+    if (!day)
+        day = day_of_number(*number, *look.stamp);
+    if (!day)
+        day = day_of_date(look.stamp->year, look.stamp->month, look.stamp->day);
+    return SendDay { *number, day->year, day->month, day->day };
 }
 
 std::optional<std::string> choose_packed_member(

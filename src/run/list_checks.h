@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "convert/run_settings.h"
 #include "textio/console.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 enum class CrcCheckResult { Passed, Failed };
 
@@ -23,6 +25,18 @@ CrcCheckResult check_crc_of(
 // A packed list is dated by the archive's stamp.
 std::optional<std::string> dated_header_start(
     std::string const& input_path, Console& console, std::string const& member = {});
+
+// The day number a file name carries: its extension when that is three
+// digits that make 1 to 366 (POINTS.362).
+std::optional<int> day_number_of_name(std::string_view name);
+
+// The day of the files sent with the list (--pack, --diff, named as
+// `wanted_by` in the message): the day number the 3d list's first line
+// states, else its name's (the member's, with one); dated as --header dates
+// the list when `dated_header`, else as that day number near the stamp. None,
+// after the message, when the list can't be opened or has no day number.
+std::optional<SendDay> send_day_of(std::string const& input_path, std::string const& member,
+    bool dated_header, std::string_view wanted_by, Console& console);
 
 // The list inside the zip archive at `path`, whose name without directory is
 // `name`; none, after the message, when no member can be taken.

@@ -301,6 +301,13 @@ Status OutputFile::overwrite_start(std::span<char const> data)
     return m_file.write_at(data, 0);
 }
 
+Status OutputFile::sync_written()
+{
+    if (!is_open())
+        return Status::failure(Operation::Sync, 0);
+    return m_route == OutputRoute::Direct ? Status() : m_file.sync();
+}
+
 void OutputFile::abandon()
 {
     if (is_open()) {

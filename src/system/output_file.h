@@ -72,6 +72,10 @@ public:
     // route, whose file may not seek.
     Status overwrite_start(std::span<char const> data);
 
+    // Has the system store what was written so far, ahead of the commit,
+    // when the file is one of several put in place together.
+    Status sync_written();
+
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed, unless the target was already
     // being overwritten from it (see kept_temporary_path).
