@@ -130,10 +130,13 @@ std::optional<SendDay> send_day_of(std::string const& input_path, std::string co
             + " is not one (001 to 366)");
         return std::nullopt;
     }
-    // The date --header writes, or without it the day number near the stamp.
+    // The date --header writes, or without it the day number in the stamp's
+    // year (the one nearest the stamp where that year has no day 366).
     std::optional<ListDay> day = dated_header ? header_day(look, stated) : std::nullopt;
     if (!day && dated_header)
         day = day_of_date(look.stamp->year, look.stamp->month, look.stamp->day);
+    if (!day)
+        day = day_of_year(look.stamp->year, *number);
     if (!day)
         day = day_of_number(*number, *look.stamp);
     if (!day)

@@ -34,7 +34,8 @@ public:
 // A list of `lines` point entries, enough to fill several blocks.
 std::string list_of(size_t lines)
 {
-    std::string list = ";A 4d Pointlist for Friday, December 27, 2024 -- Day number 362 : 01234\r\n";
+    std::string list
+        = ";A 4d Pointlist for Friday, December 27, 2024 -- Day number 362 : 01234\r\n";
     for (size_t line = 0; line < lines; ++line)
         list += "Point," + std::to_string(line % 97) + ",Town_" + std::to_string(line * 7919 % 1013)
             + ",Sysop_" + std::to_string(line) + ",-Unpublished-,300,XA\r\n";
@@ -128,10 +129,7 @@ TEST(ZipWriter, FailureOfTheTargetIsTold)
 {
     class FullTarget final : public ArchiveTarget {
     public:
-        Status append(std::string_view) override
-        {
-            return Status::failure(Operation::Write, 28);
-        }
+        Status append(std::string_view) override { return Status::failure(Operation::Write, 28); }
         Status rewrite_start(std::string_view) override { return {}; }
     } full;
     ZipWriter writer(full);
