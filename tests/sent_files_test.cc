@@ -378,11 +378,11 @@ TEST(SentFiles, WhatIsRefusedBeforeAnythingIsRead)
             { "-I:points.001", "--header", "--diff=out/R24PDIFF", "-O:R24PNT" },
             "ERROR: --diff=NAME needs a file name without a folder, not 'out/R24PDIFF'\n", week),
         refused("-O names a device", { "-I:points.001", "--pack", "-O:" + device },
-            "ERROR: --pack make files beside the list, so -O must name a file, not " + device
-                + "\n",
+            "ERROR: --pack and --diff make files beside the list, so -O must name a file, not "
+                + device + "\n",
             week, device),
         refused("no day number", { "-I:points.1234", "--pack", "-O:R24PNT" },
-            "ERROR: --pack names files by the list's day number: the first line of points.1234 "
+            "ERROR: no day number to name the files of --pack: the first line of points.1234 "
             "states none, and the extension of points.1234 is not one (001 to 366)\n",
             { { "points.1234", worked_example_input } }),
         refused("the archive is the list", { "-I:points.001", "--pack", "-O:R24PNT.Z01" },

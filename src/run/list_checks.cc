@@ -124,10 +124,9 @@ std::optional<SendDay> send_day_of(std::string const& input_path, std::string co
         ? std::optional<int>(stated.value)
         : day_number_of_name(name);
     if (!number) {
-        console.error_line("ERROR: " + std::string(wanted_by)
-            + " names files by the list's day number: the first line of "
-            + list_name(input_path, member) + " states none, and the extension of " + name
-            + " is not one (001 to 366)");
+        console.error_line("ERROR: no day number to name the files of " + std::string(wanted_by)
+            + ": the first line of " + list_name(input_path, member)
+            + " states none, and the extension of " + name + " is not one (001 to 366)");
         return std::nullopt;
     }
     // The date --header writes, or without it the day number in the stamp's

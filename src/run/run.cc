@@ -249,8 +249,9 @@ bool check_sent_files(RunSettings& settings, Console& console)
     }
     if (is_standard_output(settings.output_path)
         || probe_for_writing(settings.output_path) == WriteProbe::NotAFile) {
-        console.error_line("ERROR: " + options + " make files beside the list, so -O must name a "
-            + "file, not " + settings.output_path);
+        console.error_line("ERROR: --pack and --diff make files beside the list, so -O must name "
+                           "a file, not "
+            + settings.output_path);
         return false;
     }
     auto day = send_day_of(
