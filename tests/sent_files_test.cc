@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +239,11 @@ TEST(SentFiles, TheKeepersWeek)
     EXPECT_EQ(list.content, this_week);
     EXPECT_EQ(list.dos_date, dos_date(2024, 12, 27));
     EXPECT_EQ(archive, expected_archive(list));
+    // Info-ZIP's unzip, where the machine has it, tests it clean.
+    if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+        std::string const test = "unzip -tqq '" + (directory / "R24PNT.Z62").string() + "'";
+        EXPECT_EQ(std::system(test.c_str()), 0);
+    }
 
     std::string const difference_archive = read_file(directory / "R24PDIFF.Z62");
     Member difference = only_member(difference_archive);
