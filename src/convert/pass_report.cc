@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,17 +46,27 @@ std::string_view kind_name(ReportKind kind)
 {
     // In the order of ReportKind.
     static constexpr std::array<std::string_view, report_kind_count> names {
+        "line cut after 1024 characters",
+        "CR without LF",
+        "no entry in the list",
+        "invalid address",
+        "boss not in the nodelist region",
+        "boss listed as Down",
+        "boss given twice",
+        "point without a boss",
+        "point of a dropped boss",
         "keyword point line",
         "Host line in other letters",
         "leading blank",
         "not an entry",
+        "comment line dropped by the rules",
         "point before the first Host line",
         "duplicate point number",
         "point number 0",
         "point address names another listed node",
-        "boss listed as Down",
+        "point address names another node",
     };
-    static_assert(static_cast<size_t>(ReportKind::BossListedDown) + 1 == names.size());
+    static_assert(static_cast<size_t>(ReportKind::PointOfAnotherNode) + 1 == names.size());
     return names[static_cast<size_t>(kind)];
 }
 
@@ -76,12 +87,20 @@ void SeenPointNumbers::clear()
     m_others.clear();
 }
 
-void PassReport::name(ReportKind kind, uint64_t line_number, std::string_view line)
+ReportSource PassReport::add_source(std::string name)
+{
+    m_source_names.push_back(std::move(name));
+    return static_cast<ReportSource>(m_source_names.size() - 1);
+}
+
+void PassReport::name(
+    ReportKind kind, uint64_t line_number, std::string_view line, ReportSource source)
 {
     KindEntries& entries = m_kinds[index_of(kind)];
     if (entries.count < named_per_kind) {
         NamedLine& named = entries.first[entries.count];
         named.line_number = line_number;
+        named.source = source;
         named.length = static_cast<uint8_t>(std::min(line.size(), quote_length));
         std::memcpy(named.quote.data(), line.data(), named.length);
     }
@@ -91,7 +110,14 @@ void PassReport::name(ReportKind kind, uint64_t line_number, std::string_view li
 void PassReport::start_boss()
 {
     m_host_seen = true;
+    m_entry_seen = true;
     m_seen.clear();
+}
+
+void PassReport::line_noticed(
+    ReportKind kind, ReportSource source, uint64_t line_number, std::string_view line)
+{
+    name(kind, line_number, line, source);
 }
 
 void PassReport::not_an_entry(uint64_t line_number, std::string_view line)
@@ -101,6 +127,46 @@ void PassReport::not_an_entry(uint64_t line_number, std::string_view line)
         return;
     ++m_lines_not_entries;
     name(*kind, line_number, line);
+}
+
+void PassReport::comment_dropped(uint64_t line_number, std::string_view line)
+{
+    name(ReportKind::CommentDroppedByRules, line_number, line);
+}
+
+bool SeenBosses::add(int32_t net, int32_t node)
+{
+    // Kept at most half full, so that a probe ends soon.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<uint64_t> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), empty);
+        m_count = 0;
+        for (uint64_t key : old) {
+            if (key != empty)
+                add(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffff));
+        }
+    }
+    uint64_t const key
+        = static_cast<uint64_t>(static_cast<uint32_t>(net)) << 32 | static_cast<uint32_t>(node);
+    // -1/-1 is read like any address, but its key is the mark of a free slot.
+    if (key == empty)
+        return std::exchange(m_empty_key_seen, true);
+    size_t const mask = m_slots.size() - 1;
+    for (size_t slot = (key * 0x9e3779b97f4a7c15u) >> 32 & mask;; slot = (slot + 1) & mask) {
+        if (m_slots[slot] == key)
+            return true;
+        if (m_slots[slot] == empty) {
+            m_slots[slot] = key;
+            ++m_count;
+            return false;
+        }
+    }
+}
+
+void PassReport::boss_read(int32_t net, int32_t node, uint64_t line_number, std::string_view line)
+{
+    if (m_bosses_read.add(net, node))
+        name(ReportKind::DuplicateBoss, line_number, line);
 }
 
 void PassReport::boss_written()
@@ -113,20 +179,41 @@ void PassReport::boss_dropped(BossDrop reason, uint64_t line_number, std::string
 {
     ++m_bosses_dropped[static_cast<size_t>(reason)];
     start_boss();
-    // The other drops have an error entry of their own.
-    if (reason == BossDrop::ListedDown)
-        name(ReportKind::BossListedDown, line_number, line);
+    static constexpr std::array<ReportKind, 3> kinds { ReportKind::BossNotInRegion,
+        ReportKind::BossListedDown, ReportKind::InvalidAddress };
+    name(kinds[static_cast<size_t>(reason)], line_number, line);
 }
 
-void PassReport::point_dropped(PointDrop reason)
+void PassReport::point_dropped(PointDrop reason, uint64_t line_number, std::string_view line)
 {
     ++m_points_dropped[static_cast<size_t>(reason)];
+    m_entry_seen = true;
+    name(
+        reason == PointDrop::NoBoss ? ReportKind::PointWithoutBoss : ReportKind::PointOfDroppedBoss,
+        line_number, line);
+}
+
+void PassReport::list_ended(uint64_t last_line)
+{
+    if (!m_entry_seen)
+        name(ReportKind::EmptyList, last_line, {});
 }
 
 bool PassReport::names_any() const
 {
     return std::any_of(m_kinds.begin(), m_kinds.end(),
         [](KindEntries const& entries) { return entries.count > 0; });
+}
+
+bool PassReport::finds_fault() const
+{
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        // The rules drop the first ;S line of almost every list.
+        if (static_cast<ReportKind>(kind) != ReportKind::CommentDroppedByRules
+            && m_kinds[kind].count > 0)
+            return true;
+    }
+    return m_points_written == 0;
 }
 
 std::vector<std::string> PassReport::lines(uint64_t error_entries) const
@@ -151,6 +238,10 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
         count_line("lines dropped, not an entry", m_lines_not_entries),
         count_line("entries of kind E", error_entries),
     };
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        if (uint64_t count = m_kinds[kind].count; count > 0)
+            lines.push_back(count_line(kind_name(static_cast<ReportKind>(kind)), count));
+    }
 
     struct Shown {
         ReportKind kind;
@@ -163,12 +254,14 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
             shown.push_back({ static_cast<ReportKind>(kind), &entries.first[entry] });
     }
     std::stable_sort(shown.begin(), shown.end(), [](Shown const& left, Shown const& right) {
-        return left.line->line_number < right.line->line_number;
+        return std::pair(left.line->source, left.line->line_number)
+            < std::pair(right.line->source, right.line->line_number);
     });
     for (Shown const& entry : shown) {
-        lines.push_back("line " + std::to_string(entry.line->line_number) + ": "
-            + std::string(kind_name(entry.kind)) + ": '"
-            + std::string(entry.line->quote.data(), entry.line->length) + "'");
+        std::string const& source = m_source_names[entry.line->source];
+        lines.push_back((source.empty() ? std::string() : source + " ") + "line "
+            + std::to_string(entry.line->line_number) + ": " + std::string(kind_name(entry.kind))
+            + ": '" + std::string(entry.line->quote.data(), entry.line->length) + "'");
     }
     for (size_t kind = 0; kind < report_kind_count; ++kind) {
         uint64_t count = m_kinds[kind].count;

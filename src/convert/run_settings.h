@@ -79,8 +79,9 @@ struct RunSettings {
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }
-    // Whether the pass keeps the counts and entries of its report.
-    bool keeps_report() const { return report || strict; }
+    // Whether the run keeps the counts and named lines of its report:
+    // --check ends as --strict would.
+    bool keeps_report() const { return report || strict || check_only; }
     // Whether files are made beside the list for sending it.
     bool sends_files() const { return pack || diff_name.has_value(); }
 };

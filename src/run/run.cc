@@ -14,6 +14,7 @@
 #include "version.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -412,11 +413,17 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
             return RunResult::Failed;
         header_start = *dated_start;
     }
+    std::unique_ptr<PassReport> report;
+    if (settings.keeps_report())
+        report = std::make_unique<PassReport>();
     NameIndex index;
     if (settings.use_nodelist) {
+        ReaderNotices notices = reader_notices(settings.nodelist_path,
+            report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
+            console);
         // The memory message follows every failed scan, whatever its cause.
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
-                settings.nodelist_member)
+                settings.nodelist_member, std::move(notices))
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
@@ -431,18 +438,17 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary)
+    if (convert_pointlist(settings, header_start, index, console, summary, report.get())
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
         // After "Finished." in a log that takes both streams.
         console.flush();
-        for (std::string const& line : summary.report->lines(summary.error_entries))
+        for (std::string const& line : report->lines(summary.error_entries))
             console.error_line(line);
     }
-    if (settings.check_only && summary.error_entries > 0)
-        return RunResult::WouldDropEntries;
-    if (settings.strict && (summary.error_entries > 0 || summary.report->names_any()))
+    if ((settings.strict || settings.check_only)
+        && (summary.error_entries > 0 || report->finds_fault()))
         return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }

@@ -11,11 +11,13 @@
 
 namespace {
 
-// The one piece of global state: a signal handler can reach nothing else.
+// Global because a signal handler can reach nothing else; the held-back
+// messages of console_stream.cc are the other such piece.
 std::atomic<char const*> file_to_remove { nullptr };
 std::atomic<int> folder_of_file { AT_FDCWD };
 // Set once interrupts wait for the end of the run: a file created after that
-// (one sent beside the list) must not let them through again.
+// (one sent beside the list) must not let them through again. Global as the
+// Windows side's flag of the same name, which its handler reads.
 std::atomic<bool> held_until_exit { false };
 
 // Every signal that ends the process by default and can be caught, but a
@@ -142,7 +144,8 @@ std::string_view usage_example()
 
 std::string_view manual_location() { return "man vorlan"; }
 
-// Where the Debian package puts it.
-std::string_view readme_location() { return "/usr/share/doc/vorlan/README.md"; }
+// An install with its own prefix has no README in a fixed place; the manual
+// goes wherever the program goes.
+std::string_view problem_report_location() { return "the BUGS section of man vorlan"; }
 
 size_t drive_prefix_length(std::string_view) { return 0; }
