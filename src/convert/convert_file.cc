@@ -258,7 +258,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
                 + " may be incomplete; the complete new list is in " + kept);
-        sent_files.tell_list_kept();
+        sent_files.tell_list_kept(output_file);
         return ConvertResult::Failed;
     }
     warn_in_place(output_path, output_file.pop_in_place_reason(), console);

@@ -376,6 +376,8 @@ bool SentFiles::place()
         files.emplace_back(&m_difference, m_names.difference);
     for (auto& [file, path] : files) {
         if (!file->commit().ok()) {
+            if (file->target_replaced())
+                m_placed.push_back(path);
             m_console.error_line("ERROR: Cannot write file " + path + ".");
             if (std::string const& kept = file->kept_temporary_path(); !kept.empty())
                 m_console.error_line(
@@ -392,10 +394,14 @@ bool SentFiles::place()
     return true;
 }
 
-void SentFiles::tell_list_kept()
+void SentFiles::tell_list_kept(OutputFile const& list)
 {
-    if (m_active)
-        tell_outcome(m_placed);
+    if (!m_active)
+        return;
+    std::vector<std::string> replaced = m_placed;
+    if (list.target_replaced())
+        replaced.push_back(m_settings.output_path);
+    tell_outcome(replaced);
 }
 
 void SentFiles::tell_outcome(std::vector<std::string> const& replaced)

@@ -46,7 +46,7 @@ public:
     bool place();
 
     // After the list itself failed to be put in place: names what was.
-    void tell_list_kept();
+    void tell_list_kept(OutputFile const& list);
 
 private:
     bool write_archive(OutputFile& list);

@@ -42,6 +42,8 @@ namespace {
 struct FirstLook {
     std::optional<LocalTime> stamp;
     std::string first_line;
+    // Why the first line could not be read.
+    Status read;
 };
 
 FirstLook first_look(std::string const& input_path, std::string const& member)
@@ -64,7 +66,22 @@ FirstLook first_look(std::string const& input_path, std::string const& member)
     ListCrc first_line;
     first_line.add({ bytes.data(), read.count });
     look.first_line = first_line.first_line();
+    look.read = read.status;
     return look;
+}
+
+// Whether the first look could be taken; false after the message.
+bool looked(FirstLook const& look, std::string const& input_path, Console& console)
+{
+    if (!look.stamp) {
+        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+        return false;
+    }
+    if (!look.read.ok()) {
+        console.error_line("ERROR: Cannot read file " + input_path + ": " + look.read.reason());
+        return false;
+    }
+    return true;
 }
 
 // The day a list is dated by: the day number its first line states, else
@@ -83,10 +100,8 @@ std::optional<std::string> dated_header_start(
     std::string const& input_path, Console& console, std::string const& member)
 {
     FirstLook look = first_look(input_path, member);
-    if (!look.stamp) {
-        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+    if (!looked(look, input_path, console))
         return std::nullopt;
-    }
     StatedDayNumber number = stated_day_number(look.first_line);
     std::optional<ListDay> day = header_day(look, number);
     if (!day && number.state != DayNumberState::Absent)
@@ -113,10 +128,8 @@ std::optional<SendDay> send_day_of(std::string const& input_path, std::string co
     bool dated_header, std::string_view wanted_by, Console& console)
 {
     FirstLook look = first_look(input_path, member);
-    if (!look.stamp) {
-        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+    if (!looked(look, input_path, console))
         return std::nullopt;
-    }
     StatedDayNumber stated = stated_day_number(look.first_line);
     std::string name = member.empty() ? input_path : member;
     name.erase(0, std::min(name.size(), name.find_last_of("/\\:") + 1));

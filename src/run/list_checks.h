@@ -21,7 +21,7 @@ CrcCheckResult check_crc_of(
 
 // The first line of the 4d list up to its CRC, dated from the first line of
 // the pointlist at `input_path` or from its stamp. None, after the message,
-// when the file can't be opened.
+// when the file can't be opened or its first line can't be read.
 // A packed list is dated by the archive's stamp.
 std::optional<std::string> dated_header_start(
     std::string const& input_path, Console& console, std::string const& member = {});
@@ -34,7 +34,8 @@ std::optional<int> day_number_of_name(std::string_view name);
 // `wanted_by` in the message): the day number the 3d list's first line
 // states, else its name's (the member's, with one); dated as --header dates
 // the list when `dated_header`, else as that day number near the stamp. None,
-// after the message, when the list can't be opened or has no day number.
+// after the message, when the list can't be opened or read, or has no day
+// number.
 std::optional<SendDay> send_day_of(std::string const& input_path, std::string const& member,
     bool dated_header, std::string_view wanted_by, Console& console);
 

@@ -192,6 +192,7 @@ std::string OutputFile::pop_in_place_reason()
 
 Status OutputFile::commit()
 {
+    m_target_replaced = false;
     if (!is_open())
         return Status::failure(Operation::Sync, 0);
     Status result = close_for_commit();
@@ -234,6 +235,7 @@ Status OutputFile::commit()
             remove_file(File(), m_target_path);
         return result;
     }
+    m_target_replaced = true;
     return renamed ? make_rename_durable(m_folder, m_target_path) : result;
 }
 

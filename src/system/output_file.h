@@ -84,6 +84,11 @@ public:
     // Closes and, on the temporary route, removes the temporary file.
     void abandon();
 
+    // After commit() on the temporary route: whether the target holds the
+    // new text, also when the commit failed after the rename (making it last
+    // across a crash).
+    bool target_replaced() const { return m_target_replaced; }
+
 private:
     // Where the temporary file went.
     enum class Placement { Beside, TemporaryFolder, None };
@@ -133,6 +138,7 @@ private:
     std::string m_kept_temporary_path;
     // Null when none runs.
     std::unique_ptr<EarlySync> m_early_sync;
+    bool m_target_replaced { false };
 };
 
 // The part every temporary file name carries behind the target's name, ahead
