@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 
-CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
+namespace {
+
+CrcCheckResult report_crc_check(
+    ListCrcCheck const& check, std::string const& path, Console& console)
 {
-    ListCrcCheck check = check_list_crc(path, member);
     if (check.status.operation() == Operation::Open)
         return CrcCheckResult::Passed;
     if (!check.status.ok()) {
@@ -36,6 +38,18 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console, std::stri
     return CrcCheckResult::Passed;
 }
 
+}
+
+CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
+{
+    return report_crc_check(check_list_crc(path, member), path, console);
+}
+
+CrcCheckResult check_crc_of(HeldList& list, Console& console)
+{
+    return report_crc_check(check_list_crc(list.file, list.member), list.path, console);
+}
+
 namespace {
 
 // What the start of a 3d list tells: the file's stamp, and its first line.
@@ -46,23 +60,17 @@ struct FirstLook {
     Status read;
 };
 
-FirstLook first_look(std::string const& input_path, std::string const& member)
+FirstLook first_look(HeldList& input)
 {
-    File file = open_for_reading(input_path);
-    std::optional<int64_t> written = file.is_open() ? last_write_seconds(file) : std::nullopt;
+    std::optional<int64_t> written = input.stamp_at_open;
     FirstLook look;
     look.stamp = written ? local_time_of(*written) : std::nullopt;
     if (!look.stamp)
         return look;
     // The first line is all that is read here.
     std::array<char, 1024> bytes;
-    ReadCount read;
-    if (member.empty()) {
-        read = file.read(bytes);
-    } else {
-        ListSource packed(input_path, member);
-        read = packed.read_block(bytes);
-    }
+    ListSource list(input.file, input.member);
+    ReadCount read = list.read_block(bytes);
     ListCrc first_line;
     first_line.add({ bytes.data(), read.count });
     look.first_line = first_line.first_line();
@@ -96,10 +104,10 @@ std::optional<ListDay> header_day(FirstLook const& look, StatedDayNumber number)
 
 }
 
-std::optional<std::string> dated_header_start(
-    std::string const& input_path, Console& console, std::string const& member)
+std::optional<std::string> dated_header_start(HeldList& input, Console& console)
 {
-    FirstLook look = first_look(input_path, member);
+    std::string const& input_path = input.path;
+    FirstLook look = first_look(input);
     if (!looked(look, input_path, console))
         return std::nullopt;
     StatedDayNumber number = stated_day_number(look.first_line);
@@ -124,10 +132,12 @@ std::optional<int> day_number_of_name(std::string_view name)
     return number >= 1 && number <= 366 ? std::optional<int>(number) : std::nullopt;
 }
 
-std::optional<SendDay> send_day_of(std::string const& input_path, std::string const& member,
-    bool dated_header, std::string_view wanted_by, Console& console)
+std::optional<SendDay> send_day_of(
+    HeldList& input, bool dated_header, std::string_view wanted_by, Console& console)
 {
-    FirstLook look = first_look(input_path, member);
+    std::string const& input_path = input.path;
+    std::string const& member = input.member;
+    FirstLook look = first_look(input);
     if (!looked(look, input_path, console))
         return std::nullopt;
     StatedDayNumber stated = stated_day_number(look.first_line);
@@ -157,10 +167,13 @@ std::optional<SendDay> send_day_of(std::string const& input_path, std::string co
 }
 
 std::optional<std::string> choose_packed_member(
-    std::string const& path, std::string_view name, Console& console)
+    HeldList& held, std::string_view name, Console& console)
 {
+    std::string const& path = held.path;
     ZipReader archive;
-    if (Status opened = archive.open_file(path); !opened.ok()) {
+    Status opened
+        = held.file.is_open() ? archive.open(held.file) : Status::failure(Operation::Open, 0);
+    if (!opened.ok()) {
         console.error_line(opened.operation() == Operation::Read
                 ? "ERROR: Cannot read file " + path + ": " + opened.reason()
                 : "ERROR: Cannot open file " + path + " for input.");

@@ -21,16 +21,16 @@ namespace {
 
 enum class OptionResult { Taken, Rejected };
 
-struct ResolvedList {
-    std::string path;
-    // The list inside when the path is a zip archive.
-    std::string member;
+// The lists of the run, each opened once when its pattern is resolved.
+struct HeldLists {
+    HeldList input;
+    HeldList nodelist;
 };
 
-// The directory part of the pattern as written, then the newest match; with
-// --packed a zip archive may be the match, and its list is chosen. None after
-// `no_match` or the archive's own message.
-std::optional<ResolvedList> resolve_pattern(
+// The directory part of the pattern as written, then the newest match,
+// opened; with --packed a zip archive may be the match, and its list is
+// chosen. None after `no_match` or the archive's own message.
+std::optional<HeldList> resolve_pattern(
     std::string_view pattern, std::string const& no_match, bool packed, Console& console)
 {
     PackedLookup lookup;
@@ -43,9 +43,12 @@ std::optional<ResolvedList> resolve_pattern(
         console.error_line(no_match);
         return std::nullopt;
     }
-    ResolvedList list { directory + *name, {} };
+    auto opened = std::ranges::find(lookup.opened, *name, &std::pair<std::string, File>::first);
+    HeldList list = opened != lookup.opened.end()
+        ? hold_list(directory + *name, std::move(opened->second))
+        : hold_list(directory + *name);
     if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
-        auto member = choose_packed_member(list.path, *name, console);
+        auto member = choose_packed_member(list, *name, console);
         if (!member)
             return std::nullopt;
         list.member = *member;
@@ -145,7 +148,8 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
     return OptionResult::Taken;
 }
 
-OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
+OptionResult read_option(
+    std::string const& argument, RunSettings& settings, HeldLists& held, Console& console)
 {
     if (auto result = read_long_option(argument, settings)) {
         if (*result == OptionResult::Rejected)
@@ -186,10 +190,12 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
             settings.input_path = list->path;
             settings.input_member = list->member;
             settings.input_given = true;
+            held.input = std::move(*list);
         } else {
             settings.nodelist_path = list->path;
             settings.nodelist_member = list->member;
             settings.use_nodelist = true;
+            held.nodelist = std::move(*list);
         }
         return OptionResult::Taken;
     }
@@ -231,7 +237,7 @@ bool is_an_input(std::string const& path, RunSettings const& settings)
 // What --pack and --diff need before anything is read: a file for the list,
 // --header for --diff, a plain name, the day number, and files that are
 // all different, writable and no input. False after the message.
-bool check_sent_files(RunSettings& settings, Console& console)
+bool check_sent_files(RunSettings& settings, HeldList& input, Console& console)
 {
     if (!settings.sends_files())
         return true;
@@ -255,8 +261,7 @@ bool check_sent_files(RunSettings& settings, Console& console)
             + settings.output_path);
         return false;
     }
-    auto day = send_day_of(
-        settings.input_path, settings.input_member, settings.dated_header, options, console);
+    auto day = send_day_of(input, settings.dated_header, options, console);
     if (!day)
         return false;
     settings.send_day = *day;
@@ -357,11 +362,12 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     }
 
     RunSettings settings;
+    HeldLists held;
     // It changes what -I and -N find, wherever it stands.
     auto options = arguments.subspan(1);
     settings.packed = std::ranges::find(options, "--packed") != options.end();
     for (auto const& argument : options) {
-        if (read_option(argument, settings, console) == OptionResult::Rejected)
+        if (read_option(argument, settings, held, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
     if (!settings.input_given) {
@@ -379,7 +385,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return RunResult::Failed;
     }
-    if (!check_sent_files(settings, console))
+    if (!check_sent_files(settings, held.input, console))
         return RunResult::Failed;
 
     console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
@@ -399,16 +405,14 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     if (settings.verify_crcs) {
         // The settings go out ahead of what is said about the lists.
         console.flush();
-        if (check_crc_of(settings.input_path, console, settings.input_member)
-                != CrcCheckResult::Passed
+        if (check_crc_of(held.input, console) != CrcCheckResult::Passed
             || (settings.use_nodelist
-                && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
-                    != CrcCheckResult::Passed))
+                && check_crc_of(held.nodelist, console) != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
     std::string header_start;
     if (settings.dated_header) {
-        auto dated_start = dated_header_start(settings.input_path, console, settings.input_member);
+        auto dated_start = dated_header_start(held.input, console);
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
@@ -422,8 +426,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
             report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
             console);
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
-                settings.nodelist_member, std::move(notices))
+        if (scan_nodelist(held.nodelist.file, settings.nodelist_path, settings.region, index,
+                console, settings.zone, settings.nodelist_member, std::move(notices))
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
@@ -438,7 +442,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary, report.get())
+    if (convert_pointlist(settings, header_start, index, console, summary, report.get(),
+            { &held.input, settings.use_nodelist ? &held.nodelist : nullptr })
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
