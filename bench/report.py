@@ -226,6 +226,34 @@ def main():
           "MiB; the plain index: %.1f MiB) |  | ≤ %.1f MiB | %.1f MiB | %s |" % (
               peak_of.get("index", 0) / MIB, (limit + MIB) / MIB, peak / MIB,
               verdict(0 < peak <= limit + MIB)))
+    # --pack and --diff: the cost of an option is the run with it minus the
+    # same run without it.
+    send = measured.get("send", {}).get("cpu")
+    for name, yardstick, label, limit in (
+            ("send-pack", "zip-week", "`--pack` CPU / CPU of `zip -9 -X` of the list", 1.2),
+            ("send-diff", "diff-minimal",
+             "`--diff` CPU / CPU of `diff --minimal` of the two lists", 1.0)):
+        with_option = measured.get(name, {}).get("cpu")
+        other = measured.get(yardstick, {}).get("cpu")
+        if send and with_option and other:
+            ratio = (with_option - send) / other
+            print("| %s (%.3f s - %.3f s against %.3f s) |  | ≤ %.1fx | %.2fx | %s |" % (
+                label, with_option, send, other, limit, ratio, verdict(ratio <= limit)))
+        else:
+            print("| %s | | ≤ %.1fx | n/a | **NOT MEASURED** |" % (label, limit))
+    try:
+        pair = (os.path.getsize(os.path.join(large_dir, "last-week.4d"))
+                + os.path.getsize(os.path.join(large_dir, "week.4d")))
+    except OSError:
+        pair = 0
+    diff_limit = pair / 2 + 16 * MIB
+    peak = peak_of.get("send-diff", 0)
+    print("| peak RSS with `--diff` (half of the two lists, %d bytes, + 16 MiB) "
+          "|  | ≤ %.1f MiB | %.1f MiB | %s |" % (
+              pair, diff_limit / MIB, peak / MIB, verdict(0 < peak <= diff_limit)))
+    peak = peak_of.get("send-pack", 0)
+    print("| peak RSS with `--pack` (as without a nodelist) |  | < 16 MiB | %.1f MiB | "
+          "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))
     peak = peak_of.get("convert", 0)
     print("| peak RSS without a nodelist | 3.4 MiB | < 16 MiB | %.1f MiB | "
           "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))

@@ -46,9 +46,9 @@ log() { printf '\n== %s\n' "$*"; }
 die() { printf 'bench/run.sh: %s\n' "$*" >&2; exit 1; }
 
 if [ -z "${VORLAN_BIN:-}" ]; then
-    scripts/ensure-packages cmake make g++ pkg-config libminizip-dev python3 coreutils time zip unzip
+    scripts/ensure-packages cmake make g++ pkg-config libminizip-dev python3 coreutils time zip unzip diffutils
 else
-    scripts/ensure-packages python3 coreutils time zip unzip
+    scripts/ensure-packages python3 coreutils time zip unzip diffutils
 fi
 
 if [ -n "${VORLAN_BIN:-}" ]; then
@@ -86,9 +86,19 @@ for scale in $SCALE_LARGE $SCALE_SMALL; do
     fi
 done
 
+V=$(printf '%q' "$VORLAN")
+LARGE=$BENCH_DIR/scale-$SCALE_LARGE
+# For --pack and --diff: last week's list (stating day 001) and this week's 3d
+# list, 1 % of its lines changed; this week's list converted, for zip and diff.
+python3 bench/next_week.py "$LARGE"
+if [ ! "$LARGE/week.4d" -nt "$LARGE/points.002" ] || [ ! "$LARGE/week.4d" -nt "$VORLAN" ]; then
+    (cd "$LARGE" && "$VORLAN" -I:points.001 --header -O:last-week.4d >/dev/null 2>&1 \
+        && sed -i '1s/Day number [0-9]*/Day number 001/' last-week.4d \
+        && "$VORLAN" -I:points.002 --header -O:week.4d >/dev/null 2>&1)
+fi
+
 # --- the commands, each written once; they run in a list directory ------------
 
-V=$(printf '%q' "$VORLAN")
 CONVERT="exec $V -I:points.001 -O:convert.4d >convert.log 2>&1"
 # The same list in the other two forms, whose Boss lines need the zone.
 CONVERT_BOSS="exec $V -I:points.001 --form=boss --zone=2 -O:boss.4d >boss.log 2>&1"
@@ -100,6 +110,13 @@ CONVERT_REPORT="exec $V -I:points.001 -O:report.4d --report >report.log 2>&1"
 CONVERT_REGION_REPORT="exec $V -I:points.001 -N:nodelist.001 -R:24 -O:region-report.4d --report >region-report.log 2>&1"
 INDEX_PACKED="exec $V -I:empty.001 -N:NODELIST.Z01 -R:24 -O:index-packed.4d --packed >index-packed.log 2>&1"
 UNZIP_NODELIST="exec unzip -p NODELIST.Z01 >unzip-nodelist.txt"
+# The week's list sent: without the new options, with --pack, with --diff;
+# each starts from last week's list in the output.
+SEND="cp last-week.4d send.4d && exec $V -I:points.002 --header -O:send.4d >send.log 2>&1"
+SEND_PACK="cp last-week.4d pack.4d && exec $V -I:points.002 --header --pack -O:pack.4d >pack.log 2>&1"
+SEND_DIFF="cp last-week.4d diff.4d && exec $V -I:points.002 --header --diff=DIFF -O:diff.4d >diff.log 2>&1"
+ZIP_WEEK="rm -f week.zip && exec zip -q -9 -X week.zip week.4d"
+DIFF_MINIMAL="diff --minimal last-week.4d week.4d >diff-minimal.txt; [ \$? -le 1 ]"
 TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
 CAT_POINTS="exec cat points.001 >cat-points.txt"
 TR_NODELIST="tr -d '\\r' <nodelist.001 >tr-nodelist.txt"
@@ -108,7 +125,6 @@ TR_BOTH="$TR_POINTS; $TR_NODELIST"
 DURABLE_CAT_POINTS="cat points.001 >cat-points.tmp && sync cat-points.tmp && mv cat-points.tmp cat-points.txt"
 DURABLE_TR_BOTH="tr -d '\\r' <points.001 >tr-points.tmp && sync tr-points.tmp && mv tr-points.tmp tr-points.txt && tr -d '\\r' <nodelist.001 >tr-nodelist.tmp && sync tr-nodelist.tmp && mv tr-nodelist.tmp tr-nodelist.txt"
 
-LARGE=$BENCH_DIR/scale-$SCALE_LARGE
 SMALL=$BENCH_DIR/scale-$SCALE_SMALL
 log "timing: 1 warm-up round, $BENCH_RUNS counted rounds, all commands in turn"
 uptime | tee "$RESULTS/load.txt"
@@ -129,7 +145,12 @@ python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     durable-tr-both "$LARGE" "$DURABLE_TR_BOTH" \
     convert-region-small "$SMALL" "$CONVERT_REGION" \
     index-packed "$LARGE" "$INDEX_PACKED" \
-    unzip-nodelist "$LARGE" "$UNZIP_NODELIST"
+    unzip-nodelist "$LARGE" "$UNZIP_NODELIST" \
+    send "$LARGE" "$SEND" \
+    send-pack "$LARGE" "$SEND_PACK" \
+    zip-week "$LARGE" "$ZIP_WEEK" \
+    send-diff "$LARGE" "$SEND_DIFF" \
+    diff-minimal "$LARGE" "$DIFF_MINIMAL"
 uptime | tee -a "$RESULTS/load.txt"
 
 # Peak memory from one more run of each program command under /usr/bin/time:
@@ -137,13 +158,14 @@ uptime | tee -a "$RESULTS/load.txt"
 log "peak memory"
 : > "$RESULTS/memory.tsv"
 for pair in "convert:$CONVERT" "convert-region:$CONVERT_REGION" "index:$INDEX" \
-    "index-packed:$INDEX_PACKED"; do
+    "index-packed:$INDEX_PACKED" "send:$SEND" "send-pack:$SEND_PACK" "send-diff:$SEND_DIFF"; do
     name=${pair%%:*}
     (cd "$LARGE" && /usr/bin/time -f %M -o "$RESULTS/time-$name.txt" sh -c "${pair#*:}") || true
     printf '%s\t%s\n' "$name" "$(tail -n 1 "$RESULTS/time-$name.txt")" | tee -a "$RESULTS/memory.tsv"
 done
 cp "$LARGE"/convert.log "$LARGE"/index.log "$LARGE"/region.log "$LARGE"/report.log \
-    "$LARGE"/region-report.log "$LARGE"/index-packed.log "$RESULTS/"
+    "$LARGE"/region-report.log "$LARGE"/index-packed.log "$LARGE"/send.log \
+    "$LARGE"/pack.log "$LARGE"/diff.log "$RESULTS/"
 
 log "results"
 python3 bench/report.py --bench-dir "$BENCH_DIR" --large "$SCALE_LARGE" \

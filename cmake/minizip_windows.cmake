@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
-# minizip's unzip for the Windows build, linked statically: Debian ships no
-# mingw-w64 build of it, so its sources come from Debian's zlib source package
-# (scripts/fetch-minizip-source, pinned and checksummed) and are compiled
-# here against libz-mingw-w64-dev's static zlib. vorlan reads the archive
-# through its own file functions (src/textio/zip_reader.cc), so minizip's
-# iowin32.c is not needed.
+# minizip's unzip and zip for the Windows build, linked statically: Debian
+# ships no mingw-w64 build of it, so its sources come from Debian's zlib
+# source package (scripts/fetch-minizip-source, pinned and checksummed) and
+# are compiled here against libz-mingw-w64-dev's static zlib, the same zlib version as
+# Linux's, so that a packed list is the same bytes on both. vorlan reads and
+# writes archives through its own file functions (src/textio/zip_reader.cc,
+# src/textio/zip_packer.cc), so minizip's iowin32.c is not needed.
 #
 # Included from the top-level CMakeLists.txt in a Windows build, after the
 # target vorlan_core.
@@ -27,10 +28,12 @@ find_path(VORLAN_MINGW_ZLIB_INCLUDE zlib.h REQUIRED)
 set(vorlan_minizip_dir "${VORLAN_MINIZIP_SOURCE}/minizip")
 add_library(vorlan_minizip STATIC
   "${vorlan_minizip_dir}/unzip.c"
+  "${vorlan_minizip_dir}/zip.c"
   "${vorlan_minizip_dir}/ioapi.c")
 target_include_directories(vorlan_minizip SYSTEM PUBLIC "${vorlan_minizip_dir}"
   "${VORLAN_MINGW_ZLIB_INCLUDE}")
-# No password support: encrypted members are refused before they are read.
-target_compile_definitions(vorlan_minizip PRIVATE NOUNCRYPT)
+# No password support: encrypted members are refused before they are read,
+# and none are written.
+target_compile_definitions(vorlan_minizip PRIVATE NOUNCRYPT NOCRYPT)
 target_link_libraries(vorlan_minizip PUBLIC "${VORLAN_MINGW_ZLIB}")
 target_link_libraries(vorlan_core PUBLIC vorlan_minizip)

@@ -23,6 +23,7 @@ std::string usage_text()
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
            "              [--report] [--strict] [--packed] [--max-shrink=PCT]\n"
+           "              [--pack] [--diff=NAME]\n"
            "\n"
            "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold\n"
            "* and ?; of the matching files whose extension is a number, the newest\n"
@@ -57,6 +58,10 @@ std::string usage_text()
            "  --max-shrink=PCT\n"
            "              keep the old list, and end with status 1, when the new one\n"
            "              would hold more than PCT percent (0 to 100) fewer points\n"
+           "  --pack      also write the list zipped beside it, named by its day number:\n"
+           "              -O:R24PNT gives R24PNT.Z62 holding R24PNT.362\n"
+           "  --diff=NAME also write the difference file from the list -O holds to the\n"
+           "              new one, NAME.362 (NAME.Z62 with --pack); needs --header\n"
            "\n"
            "Example: "
         + example + "\n\nThe manual: " + manual + "\nMore, and how to report a problem: " + readme

@@ -18,6 +18,10 @@ struct ZipMember {
     bool deflated { true };
     // General purpose flags; bit 0 marks an encrypted member.
     uint16_t flags { 0 };
+    // The member's date, MS-DOS form; its time is 00:00:00.
+    uint16_t dos_date { (44 << 9) | (12 << 5) | 27 };
+    // Internal attributes: bit 0 marks a text member.
+    uint16_t internal_attributes { 0 };
 };
 
 namespace zip_writer_detail {
@@ -71,7 +75,7 @@ inline std::string zip_archive(std::vector<ZipMember> const& members)
             put16(out, member.flags);
             put16(out, member.deflated ? 8 : 0);
             put16(out, 0); // time 00:00:00
-            put16(out, (44 << 9) | (12 << 5) | 27); // date 2024-12-27
+            put16(out, member.dos_date);
             put32(out, crc);
             put32(out, static_cast<uint32_t>(data.size()));
             put32(out, static_cast<uint32_t>(member.content.size()));
@@ -88,7 +92,7 @@ inline std::string zip_archive(std::vector<ZipMember> const& members)
         common(directory);
         put16(directory, 0); // comment length
         put16(directory, 0); // disk number
-        put16(directory, 0); // internal attributes
+        put16(directory, member.internal_attributes);
         put32(directory, member.name.ends_with('/') ? 0x10 : 0); // external attributes
         put32(directory, offset);
         directory += member.name;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "convert/convert.h"
 
+#include "convert/sent_files.h"
 #include "listfmt/point_count.h"
 #include "system/console_stream.h"
 #include "system/filesystem.h"
@@ -135,6 +136,16 @@ std::string refusal_outcome(OutputRoute route)
         return "nothing of the new list went out";
     }
     return "the old list is kept";
+}
+
+// The files sent with the list (--pack, --diff): written and put in place
+// ahead of it; false, the list abandoned, after the messages.
+bool send_files_beside(SentFiles& sent_files, OutputFile& output_file)
+{
+    if (sent_files.write(output_file) && sent_files.place())
+        return true;
+    output_file.abandon();
+    return false;
 }
 
 // Whether the lists the run read are still what they were when it opened
@@ -297,12 +308,16 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         output_file.abandon();
         return ConvertResult::Failed;
     }
+    SentFiles sent_files(settings, console);
+    if (written && !send_files_beside(sent_files, output_file))
+        return ConvertResult::Failed;
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
         warn_in_place(output_path, output_file.pop_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
                 + " may be incomplete; the complete new list is in " + kept);
+        sent_files.tell_list_kept(output_file);
         return ConvertResult::Failed;
     }
     warn_in_place(output_path, output_file.pop_in_place_reason(), console);

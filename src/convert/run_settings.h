@@ -33,6 +33,15 @@ constexpr std::string_view point_keyword(ListForm form)
     return form == ListForm::Boss ? std::string_view() : std::string_view("Point");
 }
 
+// The day the files sent with the list are named and dated by (--pack,
+// --diff): its number in the year (1 to 366), and its date.
+struct SendDay {
+    int number { 0 };
+    int64_t year { 1980 };
+    int month { 1 };
+    int day { 1 };
+};
+
 // Everything the command line sets: the run fills it, the pass and the
 // point options read it.
 struct RunSettings {
@@ -62,10 +71,17 @@ struct RunSettings {
     // --max-shrink: the most, in percent, by which the list may hold fewer
     // point entries than the one it replaces.
     std::optional<unsigned> max_shrink_percent;
+    // --pack: the list zipped beside it; --diff=NAME: the difference file
+    // against the list it replaces. The run finds their day.
+    bool pack { false };
+    std::optional<std::string> diff_name;
+    SendDay send_day;
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }
     // Whether the run keeps the counts and named lines of its report:
     // --check ends as --strict would.
     bool keeps_report() const { return report || strict || check_only; }
+    // Whether files are made beside the list for sending it.
+    bool sends_files() const { return pack || diff_name.has_value(); }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/day_number.h"
 #include "system/local_time.h"
 
 #include <cstdint>
@@ -23,18 +24,6 @@ std::optional<ListDay> day_of_year(int64_t year, int day_of_year);
 
 // The day of a date that the calendar holds.
 ListDay day_of_date(int64_t year, int month, int day);
-
-enum class DayNumberState { Absent, Stated, Malformed };
-
-struct StatedDayNumber {
-    DayNumberState state { DayNumberState::Absent };
-    int value { 0 };
-};
-
-// What a first line says after "Day number": blanks, then one to three
-// digits that make 1 to 366. Malformed when "Day number" is followed by
-// anything else.
-StatedDayNumber stated_day_number(std::string_view first_line);
 
 // The day a list of `day_number` stands for, written on `stamp`: in the
 // stamp's year, or in the year before or after when that puts it nearer to

@@ -2,6 +2,7 @@
 #include "run/run.h"
 
 #include "convert/convert.h"
+#include "convert/sent_files.h"
 #include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
 #include "run/list_checks.h"
@@ -124,6 +125,10 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         settings.max_shrink_percent = *percent;
     } else if (argument == "--packed") {
         settings.packed = true;
+    } else if (argument == "--pack") {
+        settings.pack = true;
+    } else if (argument.starts_with("--diff=")) {
+        settings.diff_name = std::string(argument.substr(7));
     } else if (argument == "--report") {
         settings.report = true;
     } else if (argument == "--strict") {
@@ -249,6 +254,102 @@ void report_zone_lines_in_region(ZoneNotes const& notes, ReportSource nodelist, 
             ReportKind::ZoneLineInsideRegion, nodelist, line.line_number, line.quote);
 }
 
+// The options that name them, for messages.
+std::string sending_options(RunSettings const& settings)
+{
+    if (settings.pack && settings.diff_name)
+        return "--pack and --diff";
+    return settings.pack ? "--pack" : "--diff";
+}
+
+// Whether `path` is one of the run's inputs: the same name, or the same file.
+bool is_an_input(std::string const& path, RunSettings const& settings)
+{
+    auto same
+        = [&](std::string const& input) { return path == input || is_same_file(path, input); };
+    return same(settings.input_path) || (settings.use_nodelist && same(settings.nodelist_path));
+}
+
+// What --pack and --diff need before anything is read: a file for the list,
+// --header for --diff, a plain name, the day number, and files that are
+// all different, writable and no input. False after the message.
+bool check_sent_files(RunSettings& settings, HeldList& input, Console& console)
+{
+    if (!settings.sends_files())
+        return true;
+    std::string const options = sending_options(settings);
+    if (settings.diff_name
+        && (settings.diff_name->empty() || file_name_start(*settings.diff_name) != 0
+            || *settings.diff_name == "." || *settings.diff_name == "..")) {
+        console.error_line("ERROR: --diff=NAME needs a file name without a folder, not '"
+            + *settings.diff_name + "'");
+        return false;
+    }
+    if (settings.diff_name && !settings.dated_header) {
+        console.error_line("ERROR: --diff needs --header: each week's list must begin with its "
+                           "own dated first line");
+        return false;
+    }
+    if (is_standard_output(settings.output_path)
+        || probe_for_writing(settings.output_path) == WriteProbe::NotAFile) {
+        console.error_line("ERROR: --pack and --diff make files beside the list, so -O must name "
+                           "a file, not "
+            + settings.output_path);
+        return false;
+    }
+    auto day = send_day_of(input, settings.dated_header, options, console);
+    if (!day)
+        return false;
+    settings.send_day = *day;
+
+    SentFileNames names = sent_file_names(settings);
+    std::vector<std::pair<std::string, std::string>> written
+        = { { settings.output_path, "the list" } };
+    if (settings.pack)
+        written.emplace_back(names.archive, "the list's archive");
+    if (settings.diff_name)
+        written.emplace_back(names.difference, "the difference file");
+    for (size_t file = 0; file < written.size(); ++file) {
+        auto const& [path, role] = written[file];
+        for (size_t earlier = 0; earlier < file; ++earlier) {
+            auto const& [other_path, other_role] = written[earlier];
+            if (path == other_path || is_same_file(path, other_path)) {
+                console.error_line(
+                    "ERROR: " + path + " would be both " + other_role + " and " + role);
+                return false;
+            }
+        }
+        if (file == 0)
+            continue;
+        if (is_an_input(path, settings)) {
+            console.error_line("ERROR: output file " + path + " is also an input file");
+            return false;
+        }
+        WriteProbe probe = probe_for_writing(path);
+        if (probe == WriteProbe::Refused || probe == WriteProbe::NotAFile) {
+            console.error_line("ERROR: Cannot write " + role + " " + path
+                + ": it is a folder or no file, or its folder takes no new file");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The echo's lines for the sent files.
+void echo_sent_files(RunSettings const& settings, Console& console)
+{
+    if (!settings.sends_files())
+        return;
+    SentFileNames names = sent_file_names(settings);
+    std::string const check = settings.check_only ? "(none, --check) " : "";
+    if (settings.pack)
+        console.out_line(
+            "Archive...: " + check + sent_file_text(names.archive, names.archive_member));
+    if (settings.diff_name)
+        console.out_line(
+            "Diff......: " + check + sent_file_text(names.difference, names.difference_member));
+}
+
 // The -O value the run will take, looked up ahead of the banner: a list
 // that goes to standard output must not have the console text mixed in.
 std::string output_argument(std::span<std::string const> arguments)
@@ -320,6 +421,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return RunResult::Failed;
     }
+    if (!check_sent_files(settings, held.input, console))
+        return RunResult::Failed;
 
     if (!refuse_shrink_check_of_stream(settings, console))
         return RunResult::Failed;
@@ -327,6 +430,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
+    echo_sent_files(settings, console);
     if (settings.form != ListForm::Point)
         console.out_line("Form......: " + std::string(form_name(settings.form)) + ", zone "
             + (settings.zone ? std::to_string(*settings.zone)

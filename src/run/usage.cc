@@ -20,6 +20,7 @@ void write_help(Console& console)
         "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]",
         "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]",
         "              [--report] [--strict] [--packed] [--max-shrink=PCT]",
+        "              [--pack] [--diff=NAME]",
         "",
         "Converts a FidoNet 3d pointlist into a 4d pointlist. A PATTERN may hold",
         "* and ?; of the matching files whose extension is a number, the newest",
@@ -54,6 +55,10 @@ void write_help(Console& console)
         "  --max-shrink=PCT",
         "              keep the old list, and end with status 1, when the new one",
         "              would hold more than PCT percent (0 to 100) fewer points",
+        "  --pack      also write the list zipped beside it, named by its day number:",
+        "              -O:R24PNT gives R24PNT.Z62 holding R24PNT.362",
+        "  --diff=NAME also write the difference file from the list -O holds to the",
+        "              new one, NAME.362 (NAME.Z62 with --pack); needs --header",
         "",
     };
     for (std::string_view line : lines)

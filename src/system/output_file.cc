@@ -255,6 +255,7 @@ std::string OutputFile::pop_in_place_reason()
 
 Status OutputFile::commit()
 {
+    m_target_replaced = false;
     if (!is_open())
         return Status::failure(Operation::Sync, 0);
     if (Status released = release_held_end(); !released.ok()) {
@@ -304,6 +305,7 @@ Status OutputFile::commit()
             remove_file(File(), m_target_path);
         return result;
     }
+    m_target_replaced = true;
     return renamed ? make_rename_durable(m_folder, m_target_path) : result;
 }
 
@@ -441,6 +443,13 @@ Status OutputFile::overwrite_start(std::span<char const> data)
     if (status.ok())
         status = m_file.write_at(data, 0);
     return status.ok() ? release_held_end() : status;
+}
+
+Status OutputFile::sync_written()
+{
+    if (!is_open())
+        return Status::failure(Operation::Sync, 0);
+    return m_route == OutputRoute::Direct ? Status() : m_file.sync();
 }
 
 void OutputFile::abandon()

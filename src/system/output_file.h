@@ -86,6 +86,9 @@ public:
     // On the direct route to a stream that should have had a temporary file
     // first: the folder where none could be made. Empty otherwise.
     std::string const& refused_temporary_folder() const { return m_refused_temporary_folder; }
+    // Has the system store what was written so far, ahead of the commit,
+    // when the file is one of several put in place together.
+    Status sync_written();
 
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed, unless the target was already
@@ -94,6 +97,11 @@ public:
 
     // Closes and, on the temporary route, removes the temporary file.
     void abandon();
+
+    // After commit() on the temporary route: whether the target holds the
+    // new text, also when the commit failed after the rename (making it last
+    // across a crash).
+    bool target_replaced() const { return m_target_replaced; }
 
 private:
     // Where the temporary file went.
@@ -161,6 +169,7 @@ private:
     std::string m_held;
     // Null when none runs.
     std::unique_ptr<EarlySync> m_early_sync;
+    bool m_target_replaced { false };
 };
 
 // The part every temporary file name carries behind the target's name, ahead

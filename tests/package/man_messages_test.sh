@@ -159,6 +159,25 @@ if command -v zip >/dev/null 2>&1; then
     printf 'x' | dd of=BROKEN.Z01 bs=1 seek=60 conv=notrunc 2>/dev/null
     run 1 -I:points.001 -N:BROKEN.Z01 -O:out.4d --packed
 fi
+# --pack and --diff: the first week (no old list), the next week with the
+# difference file, a rerun of that week, a check run, and what is refused.
+crlf ';A Points -- Day number 361' \
+     'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' >week.361
+crlf ';A Points -- Day number 362' \
+     'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' \
+     ',1,2410/10.1,Harbour_Town,Ben_Kohl,49-40-555011,33600,XA' >week.362
+run 0 -I:week.361 -O:R24PNT --header --pack --diff=R24PDIFF
+run 0 -I:week.362 -O:R24PNT --header --pack --diff=R24PDIFF
+run 0 -I:week.362 -O:R24PNT --header --pack --diff=R24PDIFF
+run 0 -I:week.362 -O:R24PNT --header --diff=R24PDIFF --check
+run 1 -I:week.362 -O:R24PNT --diff=R24PDIFF
+run 1 -I:week.362 -O:R24PNT --header --diff=
+run 1 -I:week.362 -O:/dev/null --pack
+run 1 -I:points.001 -O:R24PNT.Z01 --pack
+run 1 -I:points.001 -O:R24PNT --pack --header --diff=R24PNT
+run 1 -I:points.001 -O:no/such/directory/R24PNT --pack
+cp points.001 points.1000
+run 1 -I:points.1000 -O:R24PNT --pack
 
 # --- the check ------------------------------------------------------------------
 perl -e '

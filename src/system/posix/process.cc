@@ -15,6 +15,10 @@ namespace {
 // messages of console_stream.cc are the other such piece.
 std::atomic<char const*> file_to_remove { nullptr };
 std::atomic<int> folder_of_file { AT_FDCWD };
+// Set once interrupts wait for the end of the run: a file created after that
+// (one sent beside the list) must not let them through again. Global as the
+// Windows side's flag of the same name, which its handler reads.
+std::atomic<bool> held_until_exit { false };
 
 // Every signal that ends the process by default and can be caught, but a
 // broken pipe and a file grown too large, which become write errors.
@@ -66,6 +70,7 @@ void hold_interrupts_until_exit()
 {
     sigset_t set = interrupt_set();
     sigprocmask(SIG_BLOCK, &set, nullptr);
+    held_until_exit.store(true);
 }
 
 void remove_on_interrupt(File const& folder, char const* name)
@@ -84,7 +89,7 @@ InterruptHold::InterruptHold()
 
 InterruptHold::~InterruptHold()
 {
-    if (!m_held)
+    if (!m_held || held_until_exit.load())
         return;
     sigset_t set = interrupt_set();
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
