@@ -112,14 +112,25 @@ bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_
     return false;
 }
 
-// A stream gets the list as it is made only where no temporary file could
-// be made for it.
-void warn_of_unfinished_stream(
-    OutputFile const& output_file, std::string const& output_path, Console& console)
+// What the user is told of the output's route.
+RouteNotices route_warnings(std::string const& output_path, Console& console)
 {
-    if (std::string const& folder = output_file.refused_temporary_folder(); !folder.empty())
-        console.error_line("WARNING: no temporary file can be made in " + folder + ", so "
-            + output_path + " gets the list as it is made");
+    return [&output_path, &console](RouteNotice const& notice) {
+        switch (notice.kind) {
+        case RouteNoticeKind::WrittenInPlace:
+            console.error_line(
+                "WARNING: " + output_path + " is written in place: " + notice.detail);
+            break;
+        case RouteNoticeKind::NoTemporaryBeside:
+            console.error_line("WARNING: no temporary file can be made beside " + output_path
+                + ", so it is written in place");
+            break;
+        case RouteNoticeKind::StreamAsItIsMade:
+            console.error_line("WARNING: no temporary file can be made in " + notice.detail
+                + ", so " + output_path + " gets the list as it is made");
+            break;
+        }
+    };
 }
 
 // What the output holds when the run refuses the list at its end.
@@ -165,12 +176,6 @@ bool inputs_unchanged(HeldInputs held, std::string const& outcome, Console& cons
 
 }
 
-void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
-{
-    if (!reason.empty())
-        console.error_line("WARNING: " + output_path + " is written in place: " + reason);
-}
-
 ReaderNotices reader_notices(
     std::string const& path, ReportSource source, PassReport* report, Console& console)
 {
@@ -212,17 +217,11 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     // Until it is committed, the output path keeps what it held.
     OutputFile output_file;
     if (!settings.check_only) {
+        output_file.tell_route_notices(route_warnings(output_path, console));
         if (!output_file.open(output_path).ok()) {
             console.error_line("Cannot open file " + output_path + " for output.");
             return ConvertResult::Failed;
         }
-        std::string in_place_reason = output_file.pop_in_place_reason();
-        if (!in_place_reason.empty())
-            warn_in_place(output_path, in_place_reason, console);
-        else if (output_file.route() == OutputRoute::InPlace)
-            console.error_line("WARNING: no temporary file can be made beside " + output_path
-                + ", so it is written in place");
-        warn_of_unfinished_stream(output_file, output_path, console);
     } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
         console.error_line("Cannot open file " + output_path + " for output.");
         return ConvertResult::Failed;
@@ -312,7 +311,6 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (written && !send_files_beside(sent_files, output_file))
         return ConvertResult::Failed;
     if (!settings.check_only && (!written || !output_file.commit().ok())) {
-        warn_in_place(output_path, output_file.pop_in_place_reason(), console);
         console.error_line("ERROR: Cannot write file " + output_path + ".");
         if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
             console.error_line("ERROR: " + output_path
@@ -320,7 +318,6 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         sent_files.tell_list_kept(output_file);
         return ConvertResult::Failed;
     }
-    warn_in_place(output_path, output_file.pop_in_place_reason(), console);
 
     if (settings.compares_phones() && summary.differing_points == 0)
         console.out_line("Every point has the same phone number as his boss node.");

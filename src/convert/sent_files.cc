@@ -81,12 +81,14 @@ public:
 // Opens an output file beside the list; false after the message.
 bool open_sent_file(OutputFile& file, std::string const& path, Console& console)
 {
+    file.tell_route_notices([path, &console](RouteNotice const& notice) {
+        if (notice.kind == RouteNoticeKind::WrittenInPlace)
+            console.error_line("WARNING: " + path + " is written in place: " + notice.detail);
+    });
     if (!file.open(path).ok()) {
         console.error_line("ERROR: Cannot open file " + path + " for output.");
         return false;
     }
-    if (std::string reason = file.pop_in_place_reason(); !reason.empty())
-        console.error_line("WARNING: " + path + " is written in place: " + reason);
     return true;
 }
 
@@ -387,8 +389,6 @@ bool SentFiles::place()
             tell_outcome(m_placed);
             return false;
         }
-        if (std::string reason = file->pop_in_place_reason(); !reason.empty())
-            m_console.error_line("WARNING: " + path + " is written in place: " + reason);
         m_placed.push_back(path);
     }
     return true;

@@ -135,7 +135,30 @@ Status OutputFile::open(std::string const& path)
     Status opened = open_route(path);
     if (opened.ok() && m_route != OutputRoute::Direct && m_route != OutputRoute::Stream)
         m_early_sync = start_early_sync(m_file);
+    if (!opened.ok())
+        return opened;
+    if (!m_in_place_reason.empty())
+        tell_in_place_reason();
+    else if (m_route == OutputRoute::InPlace)
+        tell({ RouteNoticeKind::NoTemporaryBeside, {} });
+    if (!m_refused_temporary_folder.empty())
+        tell({ RouteNoticeKind::StreamAsItIsMade, m_refused_temporary_folder });
     return opened;
+}
+
+void OutputFile::tell(RouteNotice const& notice) const
+{
+    if (m_notices)
+        m_notices(notice);
+}
+
+void OutputFile::tell_in_place_reason()
+{
+    if (m_in_place_reason.empty())
+        return;
+    std::string reason;
+    reason.swap(m_in_place_reason);
+    tell({ RouteNoticeKind::WrittenInPlace, std::move(reason) });
 }
 
 Status OutputFile::open_route(std::string const& path)
@@ -246,14 +269,15 @@ Status OutputFile::open_beside_target(
     return {};
 }
 
-std::string OutputFile::pop_in_place_reason()
+Status OutputFile::commit()
 {
-    std::string reason;
-    reason.swap(m_in_place_reason);
-    return reason;
+    Status committed = commit_by_route();
+    // A rename the file system refused sends the list into the target.
+    tell_in_place_reason();
+    return committed;
 }
 
-Status OutputFile::commit()
+Status OutputFile::commit_by_route()
 {
     m_target_replaced = false;
     if (!is_open())

@@ -5,6 +5,7 @@
 #include "system/status.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,17 @@ enum class CreateAttempt { Created, NameTaken, NotAllowed, Failed };
 // written, where the platform has one (see output_file_steps.h).
 class EarlySync;
 
+// What the output file tells of its route, for the user: the list goes into
+// the existing file (`detail` says why), or into it as it is made because no
+// temporary file could be made beside it, or to a stream as it is made
+// because the temporary folder (`detail`) takes no file.
+enum class RouteNoticeKind { WrittenInPlace, NoTemporaryBeside, StreamAsItIsMade };
+struct RouteNotice {
+    RouteNoticeKind kind;
+    std::string detail;
+};
+using RouteNotices = std::function<void(RouteNotice const&)>;
+
 // The output list file. Opened by one of the three routes; what is written
 // only replaces the target's content when commit() succeeds. One that is
 // neither committed nor abandoned is abandoned when destroyed, so the target
@@ -51,6 +63,11 @@ public:
     OutputFile(OutputFile const&) = delete;
     OutputFile& operator=(OutputFile const&) = delete;
 
+    // Tells `notices` of the route as open() and commit() choose it, each
+    // once they return (so that no notice comes ahead of their failure's
+    // message).
+    void tell_route_notices(RouteNotices notices) { m_notices = std::move(notices); }
+
     Status open(std::string const& path);
 
     OutputRoute route() const { return m_route; }
@@ -63,11 +80,6 @@ public:
     // list and was kept because the target was already partly overwritten;
     // empty when the target still holds what it held.
     std::string const& kept_temporary_path() const { return m_kept_temporary_path; }
-
-    // Why the list goes into the existing file instead of replacing it, once
-    // after open() and once after commit() (a rename the file system refuses);
-    // empty when there is nothing new to say. Reading it clears it.
-    std::string pop_in_place_reason();
 
     // Writes all of `data`.
     Status write(std::span<char const> data);
@@ -83,9 +95,6 @@ public:
     // on the direct route, whose file may not seek.
     Status overwrite_start(std::span<char const> data);
 
-    // On the direct route to a stream that should have had a temporary file
-    // first: the folder where none could be made. Empty otherwise.
-    std::string const& refused_temporary_folder() const { return m_refused_temporary_folder; }
     // Has the system store what was written so far, ahead of the commit,
     // when the file is one of several put in place together.
     Status sync_written();
@@ -104,6 +113,9 @@ public:
     bool target_replaced() const { return m_target_replaced; }
 
 private:
+    Status commit_by_route();
+    void tell(RouteNotice const& notice) const;
+    void tell_in_place_reason();
     // Where the temporary file went.
     enum class Placement { Beside, TemporaryFolder, None };
 
@@ -150,7 +162,9 @@ private:
     // The target was made by this run (through a link that led nowhere): it
     // goes again when the list is not committed.
     bool m_created_target { false };
+    // Why the list goes into the existing file, until it is told.
     std::string m_in_place_reason;
+    RouteNotices m_notices;
     OutputRoute m_route { OutputRoute::Temporary };
     std::string m_target_path;
     // The temporary file's folder, held open, and its name in it (see

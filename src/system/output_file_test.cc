@@ -192,6 +192,9 @@ TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
         std::string const path = (m_directory / name).string();
         write_file(path, "old list\r\n");
         OutputFile output;
+        std::vector<RouteNoticeKind> notices;
+        output.tell_route_notices(
+            [&notices](RouteNotice const& notice) { notices.push_back(notice.kind); });
         ASSERT_TRUE(output.open(path).ok());
         EXPECT_EQ(output.route(), OutputRoute::Temporary);
         std::string const temporary = fs::path(output.temporary_path()).filename().string();
@@ -199,7 +202,7 @@ TEST_F(OutputFileTest, TemporaryNamesFitTheNameLimit)
         EXPECT_TRUE(temporary.starts_with(name.substr(0, 200)));
         EXPECT_TRUE(output.write(text("new list\r\n")).ok());
         EXPECT_TRUE(output.commit().ok());
-        EXPECT_EQ(output.pop_in_place_reason(), "");
+        EXPECT_EQ(notices, std::vector<RouteNoticeKind> {});
         EXPECT_EQ(read_file(path), "new list\r\n");
         fs::remove(path);
     }
@@ -215,4 +218,23 @@ TEST_F(OutputFileTest, EmptyNameCannotBeOpened)
     EXPECT_EQ(others(), std::vector<std::string> {});
 }
 
+}
+
+// The route is told once, when open() has chosen it, and not again at the
+// commit: a list with a second name goes into the file that both names share.
+TEST_F(OutputFileTest, TellsItsRouteOnceThroughItsNotices)
+{
+    write_target("old list\r\n");
+    fs::create_hard_link(target(), m_directory / "other.4d");
+    OutputFile output;
+    std::vector<RouteNotice> notices;
+    output.tell_route_notices([&notices](RouteNotice const& notice) { notices.push_back(notice); });
+    ASSERT_TRUE(output.open(target()).ok());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, RouteNoticeKind::WrittenInPlace);
+    EXPECT_EQ(notices[0].detail, "it has other names (hard links), which would keep the old list");
+    EXPECT_TRUE(output.write(text("new list\r\n")).ok());
+    EXPECT_TRUE(output.commit().ok());
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(read_file((m_directory / "other.4d").string()), "new list\r\n");
 }

@@ -200,13 +200,16 @@ TEST_P(WindowsTargetTest, ReplacedOrWrittenAsAPlainOpenAllows)
     std::wstring const target = long_path_form(path("out.4d"));
     HANDLE holder = row.prepare(target, long_path_form(m_directory.path().string()));
     OutputFile output;
+    std::string reason;
+    output.tell_route_notices([&reason](RouteNotice const& notice) {
+        if (notice.kind == RouteNoticeKind::WrittenInPlace)
+            reason += notice.detail;
+    });
     bool opened = output.open(path("out.4d")).ok();
-    std::string reason = output.pop_in_place_reason();
     bool committed = false;
     if (opened) {
         EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
         committed = output.commit().ok();
-        reason += output.pop_in_place_reason();
     }
     if (holder != INVALID_HANDLE_VALUE)
         CloseHandle(holder);
@@ -239,8 +242,10 @@ TEST_F(WindowsFilesTest, SymbolicLinkOutputStaysALink)
         || GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no symbolic link can be made here";
     OutputFile output;
+    std::string reason;
+    output.tell_route_notices([&reason](RouteNotice const& notice) { reason += notice.detail; });
     ASSERT_TRUE(output.open(path("link.4d")).ok());
-    EXPECT_EQ(output.pop_in_place_reason(), "");
+    EXPECT_EQ(reason, "");
     EXPECT_TRUE(output.write(std::string_view("new\r\n")).ok());
     EXPECT_TRUE(output.commit().ok());
     EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
