@@ -54,8 +54,10 @@ std::string_view kind_name(ReportKind kind)
         "point number 0",
         "point address names another listed node",
         "boss listed as Down",
+        "point keyword written as Point",
+        "Down point left out",
     };
-    static_assert(static_cast<size_t>(ReportKind::BossListedDown) + 1 == names.size());
+    static_assert(static_cast<size_t>(ReportKind::DownPointLeftOut) + 1 == names.size());
     return names[static_cast<size_t>(kind)];
 }
 

@@ -28,8 +28,10 @@ enum class ReportKind : uint8_t {
     PointNumberZero,
     PointOfAnotherListedNode,
     BossListedDown,
+    KeywordWrittenAsPoint,
+    DownPointLeftOut,
 };
-inline constexpr size_t report_kind_count = 9;
+inline constexpr size_t report_kind_count = 11;
 
 // How a kind is named in the report's lines.
 std::string_view kind_name(ReportKind kind);
@@ -119,6 +121,11 @@ public:
             name(ReportKind::PointOfAnotherListedNode, line_number, line);
     }
     void point_dropped(PointDrop reason);
+    // A line the report names for what the pass did to it.
+    void name_line(ReportKind kind, uint64_t line_number, std::string_view line)
+    {
+        name(kind, line_number, line);
+    }
 
     // Whether the report names any entry.
     bool names_any() const;

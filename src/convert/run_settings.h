@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/list_record.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +55,11 @@ struct RunSettings {
     bool verify_crcs { false };
     bool dated_header { false };
     ListForm form { ListForm::Point };
+    // --from: the form the input is read in (auto told before the pass).
+    InputForm from { InputForm::ThreeD };
+    // --from or --add was given: a pattern that names a file is taken as
+    // named.
+    bool names_files { false };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

@@ -4,6 +4,7 @@
 #include "convert/convert.h"
 #include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
+#include "run/form_choice.h"
 #include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/usage.h"
@@ -28,12 +29,24 @@ struct ResolvedList {
 // The directory part of the pattern as written, then the newest match; with
 // --packed a zip archive may be the match, and its list is chosen. None after
 // `no_match` or the archive's own message.
-std::optional<ResolvedList> resolve_pattern(
-    std::string_view pattern, std::string const& no_match, bool packed, Console& console)
+// With `as_named`, a pattern without wildcards that names a plain file is
+// that file, whatever its extension.
+std::optional<ResolvedList> resolve_pattern(std::string_view pattern, std::string const& no_match,
+    bool packed, bool as_named, Console& console)
 {
+    std::string directory = directory_prefix(pattern);
+    if (as_named && pattern.find_first_of("*?") == std::string_view::npos) {
+        std::string_view name = pattern.substr(directory.size());
+        std::vector<ListedFile> files;
+        if (!name.empty()
+            && list_plain_files(
+                directory, [&](std::string_view found) { return found == name; }, files)
+                   .ok()
+            && !files.empty())
+            return ResolvedList { std::string(pattern), {} };
+    }
     PackedLookup lookup;
     auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
-    std::string directory = directory_prefix(pattern);
     for (auto const& left_out : lookup.not_zip)
         console.error_line("WARNING: " + directory + left_out
             + " is not a zip archive and is left out (ARC, ARJ, LZH and RAR are not read)");
@@ -75,6 +88,40 @@ std::string_view form_name(ListForm form)
     return "point";
 }
 
+// --from's values; auto is none.
+struct FromChoice {
+    std::optional<InputForm> form;
+    bool poss { false };
+};
+
+std::optional<FromChoice> from_named(std::string_view name)
+{
+    if (name == "3d")
+        return FromChoice { InputForm::ThreeD };
+    if (name == "point")
+        return FromChoice { InputForm::Point };
+    if (name == "boss")
+        return FromChoice { InputForm::Boss };
+    if (name == "poss")
+        return FromChoice { InputForm::Boss, true };
+    if (name == "auto")
+        return FromChoice {};
+    return std::nullopt;
+}
+
+std::string_view from_name(InputForm form, bool poss)
+{
+    switch (form) {
+    case InputForm::ThreeD:
+        return "3d";
+    case InputForm::Point:
+        return "point";
+    case InputForm::Boss:
+        break;
+    }
+    return poss ? "poss" : "boss";
+}
+
 // Decimal digits only, 1 to 32767.
 std::optional<int32_t> zone_number(std::string_view text)
 {
@@ -107,7 +154,8 @@ std::optional<unsigned> max_shrink_value(std::string_view argument)
 
 // The long options may stand anywhere; each is one word, spelt out whole.
 // None when the argument is no long option.
-std::optional<OptionResult> read_long_option(std::string_view argument, RunSettings& settings)
+std::optional<OptionResult> read_long_option(
+    std::string_view argument, RunSettings& settings, FromChoice& from)
 {
     if (argument == "--check") {
         settings.check_only = true;
@@ -128,6 +176,13 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         if (!form)
             return OptionResult::Rejected;
         settings.form = *form;
+    } else if (argument.starts_with("--from=")) {
+        auto choice = from_named(argument.substr(7));
+        if (!choice)
+            return OptionResult::Rejected;
+        from = *choice;
+        if (choice->form)
+            settings.from = *choice->form;
     } else if (argument.starts_with("--zone=")) {
         auto zone = zone_number(argument.substr(7));
         if (!zone)
@@ -139,9 +194,10 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
     return OptionResult::Taken;
 }
 
-OptionResult read_option(std::string const& argument, RunSettings& settings, Console& console)
+OptionResult read_option(
+    std::string const& argument, RunSettings& settings, FromChoice& from, Console& console)
 {
-    if (auto result = read_long_option(argument, settings)) {
+    if (auto result = read_long_option(argument, settings, from)) {
         if (*result == OptionResult::Rejected)
             console.error_line("ERROR: illegal parameter '" + argument + "'");
         return *result;
@@ -173,7 +229,7 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Con
         auto list = resolve_pattern(value,
             letter == 'I' ? "ERROR: no Pointlist matching " + value
                           : "ERROR: no Nodelist found matching " + value,
-            settings.packed, console);
+            settings.packed, settings.names_files, console);
         if (!list)
             return OptionResult::Rejected;
         if (letter == 'I') {
@@ -257,16 +313,30 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     // It changes what -I and -N find, wherever it stands.
     auto options = arguments.subspan(1);
     settings.packed = std::ranges::find(options, "--packed") != options.end();
+    settings.names_files = std::ranges::any_of(options, [](std::string const& argument) {
+        return argument.starts_with("--from=") || argument.starts_with("--add=");
+    });
+    FromChoice from { InputForm::ThreeD };
     for (auto const& argument : options) {
-        if (read_option(argument, settings, console) == OptionResult::Rejected)
+        if (read_option(argument, settings, from, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
     if (!settings.input_given) {
         console.error_line("ERROR: the -I parameter must not be omitted");
         return RunResult::Failed;
     }
-    // Without a nodelist only the command line can give the zone.
-    if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone) {
+    std::optional<FormGuess> told;
+    if (!from.form) {
+        told = tell_form(settings.input_path, settings.input_member, console);
+        if (!told)
+            return RunResult::Failed;
+        settings.from = *told->form;
+        from.poss = told->poss;
+    }
+    // Without a nodelist only the command line can give the zone, where the
+    // list's own lines don't.
+    if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone
+        && settings.from == InputForm::ThreeD) {
         console.error_line("ERROR: --form=" + std::string(form_name(settings.form))
             + " needs a zone: give it with --zone=N");
         return RunResult::Failed;
@@ -277,13 +347,25 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         return RunResult::Failed;
     }
 
+    if (settings.from == InputForm::Boss && settings.form == ListForm::Point
+        && !settings.use_nodelist) {
+        console.error_line(
+            "ERROR: a list of bosses (--from=" + std::string(from_name(settings.from, from.poss))
+            + ") written in the point form needs -N: the nodelist gives the boss lines");
+        return RunResult::Failed;
+    }
+
     console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
+    if (settings.names_files && (told || settings.from != InputForm::ThreeD))
+        console.out_line("Read as...: " + std::string(from_name(settings.from, from.poss))
+            + (told ? " (told from line " + std::to_string(told->line_number) + ")" : ""));
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     if (settings.form != ListForm::Point)
         console.out_line("Form......: " + std::string(form_name(settings.form)) + ", zone "
-            + (settings.zone ? std::to_string(*settings.zone)
-                             : std::string("of the region in the nodelist")));
+            + (settings.zone                ? std::to_string(*settings.zone)
+                    : settings.use_nodelist ? std::string("of the region in the nodelist")
+                                            : std::string("of the list's own lines")));
     if (settings.use_nodelist) {
         console.out_line(
             "Nodelist..: " + list_name(settings.nodelist_path, settings.nodelist_member));

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "listfmt/list_record.h"
+
+#include "listfmt/entry.h"
+#include "listfmt/number_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view keyword_of(std::string_view line) { return line.substr(0, line.find(',')); }
+
+struct PointWord {
+    std::string_view word;
+    PointKeyword keyword;
+};
+constexpr PointWord point_words[] = { { "point", PointKeyword::Point },
+    { "pvt", PointKeyword::Pvt }, { "hold", PointKeyword::Hold }, { "down", PointKeyword::Down } };
+
+// A point line of the 4d forms: `keyword_length` characters, then the entry.
+ListRecord point_record(
+    ListRecord record, std::string_view line, size_t keyword_length, PointKeyword keyword)
+{
+    record.kind = RecordKind::Point;
+    record.entry = line.substr(keyword_length);
+    record.keyword = keyword;
+    record.keyword_text = line.substr(0, keyword_length);
+    return record;
+}
+
+std::optional<PointKeyword> point_keyword_of(std::string_view line)
+{
+    for (auto const& [word, keyword] : point_words) {
+        if (keyword_is(line, word))
+            return keyword;
+    }
+    return std::nullopt;
+}
+
+}
+
+bool keyword_is(std::string_view line, std::string_view lower_keyword)
+{
+    std::string_view keyword = keyword_of(line);
+    return keyword.size() == lower_keyword.size()
+        && std::equal(keyword.begin(), keyword.end(), lower_keyword.begin(),
+            [](char left, char right) { return lower(left) == right; });
+}
+
+RecordReader::RecordReader(InputForm form, std::string_view file)
+    : m_form(form)
+    , m_file(file)
+{
+}
+
+void RecordReader::set_context(Context const& context)
+{
+    m_outside_context = context.line;
+    m_zone = context.zone;
+    m_net = context.net;
+}
+
+std::optional<ListRecord> RecordReader::read(std::span<char>& line, uint64_t line_number)
+{
+    if (line.empty())
+        return std::nullopt;
+    ListRecord record;
+    record.form = m_form;
+    record.file = m_file;
+    record.line_number = line_number;
+    record.text = view_of(line);
+    if (line.front() == ';') {
+        record.kind = RecordKind::Comment;
+        return record;
+    }
+    switch (m_form) {
+    case InputForm::ThreeD:
+        return read_three_d(line, record);
+    case InputForm::Boss:
+        return read_boss_form(view_of(line), record);
+    case InputForm::Point:
+        break;
+    }
+    return read_point_form(view_of(line), record);
+}
+
+ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
+{
+    if (line.front() == ',') {
+        strip_zone(line);
+        record.kind = RecordKind::Point;
+        record.text = view_of(line);
+        record.entry = record.text;
+        return record;
+    }
+    // Exactly these four letters, whatever follows: the lists this form
+    // comes from have "Hostess" lines for bosses and lower-case notes.
+    if (!record.text.starts_with("Host"))
+        return record;
+    HostAddress const host = take_host_address(line, m_boss);
+    record.kind = RecordKind::Boss;
+    record.text = view_of(line);
+    record.address = m_boss;
+    record.address_read = host.read;
+    record.zone_removed = host.zone_removed;
+    record.field_two = host.position;
+    return record;
+}
+
+ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record)
+{
+    if (line.front() == ',')
+        return point_record(record, line, 0, PointKeyword::None);
+    if (auto keyword = point_keyword_of(line))
+        return point_record(record, line, keyword_of(line).size(), *keyword);
+    if (!keyword_is(line, "boss"))
+        return record;
+    record.kind = RecordKind::Boss;
+    size_t const address_start = std::min(line.size(), sizeof("Boss"));
+    std::string_view address = line.substr(address_start);
+    address = address.substr(0, address.find(','));
+    size_t const colon = address.find(':');
+    if (colon != std::string_view::npos && colon < address.find('/')) {
+        int32_t zone = 0;
+        read_number(address.substr(0, colon), zone);
+        record.zone = zone;
+        address.remove_prefix(colon + 1);
+    }
+    // A ".0" behind the node says the boss itself.
+    record.address_read = read_net_node(address, record.address);
+    record.field_two = skip_commas(line, 0, 2).value_or(line.size());
+    return record;
+}
+
+ListRecord RecordReader::read_point_form(std::string_view line, ListRecord record)
+{
+    bool const node_line = line.front() == ',' || keyword_is(line, "hub") || keyword_is(line, "pvt")
+        || keyword_is(line, "hold") || keyword_is(line, "down");
+    if (node_line) {
+        record.kind = RecordKind::Boss;
+        record.zone = m_zone;
+        record.address.net = m_net;
+        size_t const number = keyword_of(line).size() + 1;
+        std::string_view node = line.substr(std::min(number, line.size()));
+        record.address_read = !node.empty() && node.front() >= '0' && node.front() <= '9';
+        if (record.address_read)
+            read_number(node, record.address.node);
+        record.field_two = skip_commas(line, 0, 2).value_or(line.size());
+        record.context = context_view();
+        return record;
+    }
+    if (keyword_is(line, "point"))
+        return point_record(record, line, keyword_of(line).size(), PointKeyword::Point);
+    bool const zone = keyword_is(line, "zone");
+    if (zone || keyword_is(line, "region") || keyword_is(line, "host")) {
+        std::string_view number = line.substr(std::min(line.size(), keyword_of(line).size() + 1));
+        int32_t value = m_net;
+        read_number(number, value);
+        m_net = value;
+        if (zone)
+            m_zone = value;
+        m_outside_context.reset();
+        m_context_length = std::min(line.size(), m_context.size());
+        std::memcpy(m_context.data(), line.data(), m_context_length);
+    }
+    return record;
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "run/form_choice.h"
+
+#include "listfmt/entry.h"
+#include "textio/line_reader.h"
+#include "textio/list_source.h"
+
+namespace {
+
+// A list that has told nothing in this many lines will not.
+constexpr uint64_t lines_to_tell = 1000;
+
+}
+
+std::optional<FormGuess> tell_form(
+    std::string const& path, std::string const& member, Console& console)
+{
+    ListSource source(path, member);
+    if (!source.is_open()) {
+        console.error_line("ERROR: Cannot open file " + path + " for input.");
+        return std::nullopt;
+    }
+    LineReader reader(source, {});
+    FormGuesser guesser;
+    std::span<char> line;
+    while (reader.line_number() < lines_to_tell && reader.read_line(line)) {
+        if (guesser.feed(view_of(line), reader.line_number()))
+            break;
+    }
+    if (!reader.status().ok()) {
+        console.error_line("ERROR: Cannot read file " + path + ": " + reader.status().reason());
+        return std::nullopt;
+    }
+    FormGuess guess = guesser.result();
+    if (!guess.form) {
+        console.error_line("ERROR: the form of " + list_name(path, member)
+            + " cannot be told from its first lines (line " + std::to_string(guess.line_number)
+            + "): give it with --from=FORM");
+        return std::nullopt;
+    }
+    return guess;
+}
