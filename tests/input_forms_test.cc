@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,6 +35,14 @@ void convert(fs::path const& directory, std::vector<std::string> const& argument
     ASSERT_EQ(result.status, 0) << result.error;
 }
 
+// Appends the pieces one by one (g++ 12 warns wrongly about long chains of
+// string concatenation).
+void append(std::string& text, std::initializer_list<std::string_view> pieces)
+{
+    for (std::string_view piece : pieces)
+        text += piece;
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
@@ -46,9 +57,9 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 
 // A 3d list of the region's 280 Hub bosses and its first 16 Pvt ones from
 // the real nodelist, in ascending net and node order, 1 to 5 points each;
-// every third boss address with its zone. Empty when the nodelist is
-// missing.
-std::string real_bosses_list(fs::path const& nodelist)
+// every third boss address with its zone; with `notes` a comment line after
+// every 50th boss and at the end. Empty when the nodelist is missing.
+std::string real_bosses_list(fs::path const& nodelist, bool notes = true)
 {
     if (!fs::exists(nodelist))
         return {};
@@ -89,23 +100,28 @@ std::string real_bosses_list(fs::path const& nodelist)
     std::string list = ";A Real bosses of region 24\r\n;S Made by the test\r\n;U A note\r\n";
     for (size_t i = 0; i < bosses.size(); ++i) {
         Boss const& boss = bosses[i];
-        std::string const address = std::to_string(boss.net) + "/" + std::to_string(boss.node);
+        std::string address;
+        append(address, { std::to_string(boss.net), "/", std::to_string(boss.node) });
         std::string const fake = std::to_string(20001 + i);
-        std::string tail;
+        append(list, { "Host,", fake, ",", i % 3 == 0 ? "2:" : "", address });
         for (size_t field = 3; field < boss.fields.size(); ++field)
-            tail += "," + std::string(boss.fields[field]);
-        list += "Host," + fake + "," + (i % 3 == 0 ? "2:" : "") + address + tail + "\r\n";
+            append(list, { ",", boss.fields[field] });
+        list += "\r\n";
         for (size_t point = 1; point <= 1 + (i * 7) % 5; ++point) {
             std::string const number = std::to_string(point);
-            std::string const phone
-                = point == 1 ? std::string(boss.fields[5]) : "49-0-" + fake + "-" + number;
-            list += "," + number + "," + address + "." + number + "," + std::string(boss.fields[3])
-                + ",Point_" + fake + "_" + number + "," + phone + ",9600,XA\r\n";
+            append(list,
+                { ",", number, ",", address, ".", number, ",", boss.fields[3], ",Point_", fake, "_",
+                    number, "," });
+            if (point == 1)
+                list += boss.fields[5];
+            else
+                append(list, { "49-0-", fake, "-", number });
+            list += ",9600,XA\r\n";
         }
-        if (i % 50 == 0)
-            list += ";U After boss " + fake + "\r\n";
+        if (notes && i % 50 == 0)
+            append(list, { ";U After boss ", fake, "\r\n" });
     }
-    return list + ";S End of the list\r\n";
+    return notes ? list + ";S End of the list\r\n" : list;
 }
 
 struct FormRun {
@@ -114,6 +130,40 @@ struct FormRun {
     std::vector<std::string> options;
     char const* from;
 };
+
+// The lines of a 4d list in the Boss form split into three segments by net
+// (a third of the nets each, in order); the lines before the first boss go
+// to the segment `with_head`.
+std::vector<std::string> split_by_net(std::string const& list, size_t with_head)
+{
+    std::string head;
+    std::vector<std::pair<int, std::string>> bosses;
+    for (std::string_view line : split(list, '\n')) {
+        if (line.empty())
+            continue;
+        std::string text = std::string(line) + "\n";
+        if (line.starts_with("Boss,")) {
+            std::string_view address = line.substr(line.find(':') + 1);
+            bosses.emplace_back(std::stoi(std::string(address.substr(0, address.find('/')))), text);
+        } else if (bosses.empty()) {
+            head += text;
+        } else {
+            bosses.back().second += text;
+        }
+    }
+    std::vector<int> nets;
+    for (auto const& boss : bosses) {
+        if (nets.empty() || nets.back() != boss.first)
+            nets.push_back(boss.first);
+    }
+    std::vector<std::string> segments(3);
+    segments[with_head] = head;
+    for (auto const& [net, text] : bosses) {
+        size_t index = static_cast<size_t>(std::ranges::find(nets, net) - nets.begin());
+        segments[index * 3 / nets.size()] += text;
+    }
+    return segments;
+}
 
 // Each form, with and without the nodelist and with the point options.
 std::vector<FormRun> const form_runs {
@@ -421,6 +471,123 @@ TEST(InputForms, WithFromAPatternThatNamesAFileIsThatFile)
             + "Input.....: R48PNT\nOutput....: out.4d\n\nProcessing pointlist...\n\n"
               "Finished.\n",
         .output_file = crlf(end_line) });
+}
+
+}
+
+namespace {
+
+TEST(MergedLists, RealSegmentsInShuffledOrderGiveTheWholeList)
+{
+    std::string const list = real_bosses_list(realdata / "NODELIST.362", false);
+    if (list.empty())
+        GTEST_SKIP() << "the real nodelist " << realdata / "NODELIST.362"
+                     << " is missing";
+    ScopedTempDir directory;
+    write_file(directory / "points.001", list);
+    fs::copy_file(realdata / "NODELIST.362", directory / "nodelist.362");
+    convert(
+        directory.path(), { "-I:points.001", "-N:nodelist.362", "-O:whole.boss", "--form=boss" });
+    auto const segments = split_by_net(read_file(directory / "whole.boss"), 1);
+    for (size_t segment = 0; segment < segments.size(); ++segment) {
+        ASSERT_NE(segments[segment].find("Boss,"), std::string::npos);
+        write_file(directory / ("net" + std::to_string(segment) + ".seg"), segments[segment]);
+    }
+    for (std::string const form : { "boss", "poss", "point" }) {
+        SCOPED_TRACE(form);
+        convert(directory.path(),
+            { "-I:points.001", "-N:nodelist.362", "-O:whole.4d", "--form=" + form });
+        RunResult merged = run_program(directory.path(),
+            { "-I:net1.seg", "--add=net2.seg", "--add=net0.seg", "--from=auto", "-N:nodelist.362",
+                "-O:merged.4d", "--form=" + form, "--report" });
+        ASSERT_EQ(merged.status, 0) << merged.error;
+        EXPECT_NE(merged.error.find("\nbosses written: 296\n"), std::string::npos) << merged.error;
+        EXPECT_EQ(read_file(directory / "merged.4d"), read_file(directory / "whole.4d"));
+    }
+}
+
+// The date the echo of a merge gives a file written at `seconds`.
+std::string written_on(std::time_t seconds)
+{
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+TEST(MergedLists, BossesInOrderTheFirstListsBossKept)
+{
+    std::string const first = ";A First segment\r\n"
+                              ";S Header of the first\r\n"
+                              ";U Kept at the top\r\n"
+                              "Boss,2:240/200\r\n"
+                              ",1,Two_Hundred,Town,Sysop_A,1-1,300\r\n"
+                              ";U Moves with 240/200\r\n"
+                              "Boss,2:240/100\r\n"
+                              "Pvt,1,Hundred_First,Town,Sysop_B,1-2,300\r\n";
+    std::string const second = ";S Header of the second, dropped\r\n"
+                               "Boss,2:240/100\r\n"
+                               ",1,Hundred_Second,Town,Sysop_C,1-3,300\r\n"
+                               "Boss,2:230/5\r\n"
+                               ",2,Two_Thirty,Town,Sysop_D,1-4,300\r\n"
+                               ";U Dropped with the second list's comments\r\n"
+                               "Boss,1:999/1\r\n"
+                               ",1,Zone_One,Town,Sysop_E,1-5,300\r\n";
+    ScopedTempDir directory;
+    write_file(directory / "first.seg", first);
+    write_file(directory / "second.seg", second);
+    std::time_t const stamp = 1'700'000'000;
+    for (char const* name : { "first.seg", "second.seg" })
+        fs::last_write_time(directory / name,
+            fs::file_time_type::clock::now()
+                + std::chrono::duration_cast<fs::file_time_type::duration>(
+                    std::chrono::system_clock::from_time_t(stamp)
+                    - std::chrono::system_clock::now()));
+    RunResult result = run_program(directory.path(),
+        { "-I:first.seg", "--add=second.seg", "--from=boss", "--form=boss", "-O:out.4d",
+            "--report" });
+    EXPECT_EQ(result.status, 0);
+    std::string const date = written_on(stamp);
+    EXPECT_EQ(result.out,
+        banner + "Input.....: first.seg, written " + date
+            + "\nRead as...: boss\nAdded.....: second.seg, written " + date
+            + "\nRead as...: boss\nOutput....: out.4d\nForm......: boss, zone of the list's own "
+              "lines\n\n"
+              "Processing pointlist...\n\nFinished.\n");
+    EXPECT_EQ(result.error,
+        "Report:\nbosses written: 4\nbosses dropped, not in the nodelist region: 0\n"
+        "bosses dropped, listed there as Down: 0\nbosses dropped, address unreadable: 0\n"
+        "points written: 4\npoints dropped, no boss: 0\npoints dropped, of a dropped boss: 0\n"
+        "lines dropped, not an entry: 0\nentries of kind E: 0\n"
+        "comment lines dropped, of added lists: 2\n"
+        "second.seg line 2: boss also in first.seg: 'Boss,2:240/100'\n");
+    EXPECT_EQ(read_file(directory / "out.4d"),
+        crlf(";A First segment\n" + generated_by
+            + ";U Kept at the top\n"
+              "Boss,1:999/1\n,1,Zone_One,Town,Sysop_E,1-5,300\n"
+              "Boss,2:230/5\n,2,Two_Thirty,Town,Sysop_D,1-4,300\n"
+              "Boss,2:240/100\nPvt,1,Hundred_First,Town,Sysop_B,1-2,300\n"
+              "Boss,2:240/200\n,1,Two_Hundred,Town,Sysop_A,1-1,300\n;U Moves with 240/200\n"
+            + end_line));
+}
+
+TEST(MergedLists, FaultsOfTheRunKeepTheOldList)
+{
+    Files const files { { "points.001", worked_example_input },
+        { "more.001", worked_example_input }, { "out.4d", old_list } };
+    Case const cases[] = {
+        refused("a missing added list", { "-I:points.001", "--add=none.*", "-O:out.4d" },
+            "ERROR: no Pointlist matching none.*\n", files),
+        refused("one list twice", { "-I:points.001", "--add=points.*", "-O:out.4d" },
+            "ERROR: points.001 and points.001 are the same file: give each list once\n", files),
+        refused("an empty pattern", { "-I:points.001", "--add=", "-O:out.4d" },
+            illegal_parameter("--add="), files),
+        refused("the output is an added list", { "-I:points.001", "--add=out.4d", "-O:out.4d" },
+            "ERROR: output file out.4d is also an input file\n", files),
+    };
+    for (auto const& row : cases)
+        assert_case(row);
 }
 
 }

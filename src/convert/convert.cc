@@ -2,6 +2,7 @@
 #include "convert/convert.h"
 
 #include "convert/list_pass.h"
+#include "convert/merge.h"
 #include "listfmt/address.h"
 #include "listfmt/number_reader.h"
 #include "version.h"
@@ -303,11 +304,18 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
     if (settings.keeps_report())
         report = std::make_unique<PassReport>();
     ListPass pass(output, settings, index, console, report.get());
-    RecordReader records(settings.from, settings.input_path);
-    std::span<char> line;
-    while (output.status().ok() && reader.read_line(line)) {
-        if (auto record = records.read(line, reader.line_number()))
-            pass.take(*record);
+    if (!settings.added.empty()) {
+        if (report)
+            report->merging();
+        merge_lists(
+            reader, pass, settings, settings.zone.value_or(index.zone().value_or(0)), report.get());
+    } else {
+        RecordReader records(settings.from, settings.input_path);
+        std::span<char> line;
+        while (output.status().ok() && reader.read_line(line)) {
+            if (auto record = records.read(line, reader.line_number()))
+                pass.take(*record);
+        }
     }
     if (reader.status().ok())
         output.write_line(end_line);

@@ -125,10 +125,20 @@ void PassReport::point_dropped(PointDrop reason)
     ++m_points_dropped[static_cast<size_t>(reason)];
 }
 
+void PassReport::boss_also_in(
+    std::string_view file, uint64_t line_number, std::string_view first_file, std::string_view line)
+{
+    if (m_also_in_count++ < named_per_kind)
+        m_also_in.push_back(std::string(file) + " line " + std::to_string(line_number)
+            + ": boss also in " + std::string(first_file) + ": '"
+            + std::string(line.substr(0, quote_length)) + "'");
+}
+
 bool PassReport::names_any() const
 {
-    return std::any_of(m_kinds.begin(), m_kinds.end(),
-        [](KindEntries const& entries) { return entries.count > 0; });
+    return m_also_in_count > 0
+        || std::any_of(m_kinds.begin(), m_kinds.end(),
+            [](KindEntries const& entries) { return entries.count > 0; });
 }
 
 std::vector<std::string> PassReport::lines(uint64_t error_entries) const
@@ -153,6 +163,9 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
         count_line("lines dropped, not an entry", m_lines_not_entries),
         count_line("entries of kind E", error_entries),
     };
+    if (m_merged)
+        lines.push_back(
+            count_line("comment lines dropped, of added lists", m_added_comments_dropped));
 
     struct Shown {
         ReportKind kind;
@@ -172,11 +185,15 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
             + std::string(kind_name(entry.kind)) + ": '"
             + std::string(entry.line->quote.data(), entry.line->length) + "'");
     }
+    lines.insert(lines.end(), m_also_in.begin(), m_also_in.end());
     for (size_t kind = 0; kind < report_kind_count; ++kind) {
         uint64_t count = m_kinds[kind].count;
         if (count > named_per_kind)
             lines.push_back(std::string(kind_name(static_cast<ReportKind>(kind))) + ": "
                 + std::to_string(count - named_per_kind) + " more not shown");
     }
+    if (m_also_in_count > named_per_kind)
+        lines.push_back("boss also in an earlier list: "
+            + std::to_string(m_also_in_count - named_per_kind) + " more not shown");
     return lines;
 }

@@ -127,6 +127,13 @@ public:
         name(kind, line_number, line);
     }
 
+    // Merging lists: a boss dropped because an earlier list has it, and a
+    // comment line of a list after the first, dropped.
+    void boss_also_in(std::string_view file, uint64_t line_number, std::string_view first_file,
+        std::string_view line);
+    void added_comment_dropped() { ++m_added_comments_dropped; }
+    void merging() { m_merged = true; }
+
     // Whether the report names any entry.
     bool names_any() const;
     uint64_t named(ReportKind kind) const { return m_kinds[index_of(kind)].count; }
@@ -159,4 +166,10 @@ private:
     uint64_t m_points_written { 0 };
     std::array<uint64_t, 2> m_points_dropped {};
     uint64_t m_lines_not_entries { 0 };
+    bool m_merged { false };
+    uint64_t m_added_comments_dropped { 0 };
+    // The first named_per_kind bosses found in an earlier list, and their
+    // count.
+    std::vector<std::string> m_also_in;
+    uint64_t m_also_in_count { 0 };
 };

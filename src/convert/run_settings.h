@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a point with its boss's phone number gets in place of its phone,
 // speed and flags: -C and -U exclude each other.
@@ -35,6 +36,15 @@ constexpr std::string_view point_keyword(ListForm form)
     return form == ListForm::Boss ? std::string_view() : std::string_view("Point");
 }
 
+// A list given with --add, held whole by the run before the output is
+// opened: its lines as the line reader gives them, each ended by LF.
+struct AddedList {
+    std::string path;
+    std::string member;
+    InputForm form { InputForm::ThreeD };
+    std::string lines;
+};
+
 // Everything the command line sets: the run fills it, the pass and the
 // point options read it.
 struct RunSettings {
@@ -60,6 +70,8 @@ struct RunSettings {
     // --from or --add was given: a pattern that names a file is taken as
     // named.
     bool names_files { false };
+    // --add, in the order given.
+    std::vector<AddedList> added;
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

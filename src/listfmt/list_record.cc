@@ -50,9 +50,10 @@ bool keyword_is(std::string_view line, std::string_view lower_keyword)
             [](char left, char right) { return lower(left) == right; });
 }
 
-RecordReader::RecordReader(InputForm form, std::string_view file)
+RecordReader::RecordReader(InputForm form, std::string_view file, bool lines_kept)
     : m_form(form)
     , m_file(file)
+    , m_lines_kept(lines_kept)
 {
 }
 
@@ -61,9 +62,22 @@ void RecordReader::set_context(Context const& context)
     m_outside_context = context.line;
     m_zone = context.zone;
     m_net = context.net;
+    m_boss = context.boss;
 }
 
 std::optional<ListRecord> RecordReader::read(std::span<char>& line, uint64_t line_number)
+{
+    if (m_form != InputForm::ThreeD || line.empty() || line.front() == ';')
+        return read_unchanged(view_of(line), line_number);
+    ListRecord record;
+    record.form = m_form;
+    record.file = m_file;
+    record.line_number = line_number;
+    record.text = view_of(line);
+    return read_three_d(line, record);
+}
+
+std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, uint64_t line_number)
 {
     if (line.empty())
         return std::nullopt;
@@ -71,20 +85,20 @@ std::optional<ListRecord> RecordReader::read(std::span<char>& line, uint64_t lin
     record.form = m_form;
     record.file = m_file;
     record.line_number = line_number;
-    record.text = view_of(line);
+    record.text = line;
     if (line.front() == ';') {
         record.kind = RecordKind::Comment;
         return record;
     }
     switch (m_form) {
     case InputForm::ThreeD:
-        return read_three_d(line, record);
-    case InputForm::Boss:
-        return read_boss_form(view_of(line), record);
-    case InputForm::Point:
         break;
+    case InputForm::Boss:
+        return read_boss_form(line, record);
+    case InputForm::Point:
+        return read_point_form(line, record);
     }
-    return read_point_form(view_of(line), record);
+    return record;
 }
 
 ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
@@ -162,9 +176,13 @@ ListRecord RecordReader::read_point_form(std::string_view line, ListRecord recor
         m_net = value;
         if (zone)
             m_zone = value;
-        m_outside_context.reset();
-        m_context_length = std::min(line.size(), m_context.size());
-        std::memcpy(m_context.data(), line.data(), m_context_length);
+        if (m_lines_kept) {
+            m_outside_context = line;
+        } else {
+            m_outside_context.reset();
+            m_context_length = std::min(line.size(), m_context.size());
+            std::memcpy(m_context.data(), line.data(), m_context_length);
+        }
     }
     return record;
 }

@@ -63,22 +63,28 @@ struct ListRecord {
 // the line given and into the reader; they stay valid until the next line.
 class RecordReader {
 public:
-    RecordReader(InputForm form, std::string_view file);
+    // With `lines_kept` the lines given stay in place while the reader is
+    // used, and the records point into them alone.
+    RecordReader(InputForm form, std::string_view file, bool lines_kept = false);
 
     // Reads `line` (edited in place: a 3d line loses its zone); none for an
     // empty line.
     std::optional<ListRecord> read(std::span<char>& line, uint64_t line_number);
 
+    // Reads a line of the Point or Boss form, which no reading edits.
+    std::optional<ListRecord> read_unchanged(std::string_view line, uint64_t line_number);
+
     InputForm form() const { return m_form; }
 
-    // The Point form's state at a boss, so that its lines can be read again
-    // elsewhere; `context` must then outlive the reading.
+    // What the reader carries from line to line, so that a boss's lines can
+    // be read again elsewhere; `line` must then outlive the reading.
     struct Context {
         std::string_view line;
         std::optional<int32_t> zone;
         int32_t net { 0 };
+        NetNode boss;
     };
-    Context context() const { return { context_view(), m_zone, m_net }; }
+    Context context() const { return { context_view(), m_zone, m_net, m_boss }; }
     void set_context(Context const& context);
 
 private:
@@ -93,6 +99,7 @@ private:
 
     InputForm m_form;
     std::string_view m_file;
+    bool m_lines_kept;
     // 3d: the boss address read last, kept where a line's is unreadable.
     NetNode m_boss;
     // Point form: the last Host, Region or Zone line and what it gave.

@@ -2,6 +2,7 @@
 #include "run/run.h"
 
 #include "convert/convert.h"
+#include "convert/merge.h"
 #include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
 #include "run/form_choice.h"
@@ -9,12 +10,17 @@
 #include "run/newest_file.h"
 #include "run/usage.h"
 #include "system/console_stream.h"
+#include "system/file.h"
 #include "system/filesystem.h"
+#include "system/local_time.h"
+#include "textio/heap_buffer.h"
 #include "textio/list_source.h"
 #include "version.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -197,6 +203,20 @@ std::optional<OptionResult> read_long_option(
 OptionResult read_option(
     std::string const& argument, RunSettings& settings, FromChoice& from, Console& console)
 {
+    if (argument.starts_with("--add=")) {
+        std::string pattern = argument.substr(6);
+        auto list = pattern.empty()
+            ? std::nullopt
+            : resolve_pattern(
+                pattern, "ERROR: no Pointlist matching " + pattern, settings.packed, true, console);
+        if (!list) {
+            if (pattern.empty())
+                console.error_line("ERROR: illegal parameter '" + argument + "'");
+            return OptionResult::Rejected;
+        }
+        settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {} });
+        return OptionResult::Taken;
+    }
     if (auto result = read_long_option(argument, settings, from)) {
         if (*result == OptionResult::Rejected)
             console.error_line("ERROR: illegal parameter '" + argument + "'");
@@ -262,6 +282,110 @@ OptionResult read_option(
     return OptionResult::Rejected;
 }
 
+// The form each list is read in (the -I list first), and how the echo
+// names it: nothing for a run that reads the 3d form as always.
+struct ListForms {
+    InputForm form;
+    std::string name;
+    std::string echo;
+};
+
+// Tells the form of each list where --from=auto asks for it; false after
+// the message when one can't be told.
+bool choose_forms(
+    RunSettings& settings, FromChoice const& from, std::vector<ListForms>& forms, Console& console)
+{
+    auto choose = [&](std::string const& path, std::string const& member) -> bool {
+        if (from.form) {
+            std::string name(from_name(*from.form, from.poss));
+            bool named = *from.form != InputForm::ThreeD || !settings.added.empty();
+            forms.push_back({ *from.form, name, named ? name : "" });
+            return true;
+        }
+        auto told = tell_form(path, member, console);
+        if (!told)
+            return false;
+        std::string name(from_name(*told->form, told->poss));
+        forms.push_back({ *told->form, name,
+            name + " (told from line " + std::to_string(told->line_number) + ")" });
+        return true;
+    };
+    if (!choose(settings.input_path, settings.input_member))
+        return false;
+    settings.from = forms.front().form;
+    for (AddedList& added : settings.added) {
+        if (!choose(added.path, added.member))
+            return false;
+        added.form = forms.back().form;
+    }
+    return true;
+}
+
+// No list may be given twice; false after the message.
+bool lists_apart(RunSettings const& settings, Console& console)
+{
+    std::vector<std::string const*> paths { &settings.input_path };
+    for (AddedList const& added : settings.added)
+        paths.push_back(&added.path);
+    for (size_t later = 1; later < paths.size(); ++later) {
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            if (is_same_file(*paths[earlier], *paths[later])) {
+                console.error_line("ERROR: " + *paths[earlier] + " and " + *paths[later]
+                    + " are the same file: give each list once");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A list's name and the date it was written, for the echo of a merge.
+std::string dated_name(std::string const& path, std::string const& member)
+{
+    std::string name = list_name(path, member);
+    File file = open_for_reading(path);
+    auto written = file.is_open() ? last_write_seconds(file) : std::nullopt;
+    auto time = written ? local_time_of(*written) : std::nullopt;
+    if (!time)
+        return name;
+    // Appended piece by piece: g++ 12 warns wrongly about chains of them.
+    auto append_two = [&name](char separator, int value) {
+        name += separator;
+        if (value < 10)
+            name += '0';
+        name += std::to_string(value);
+    };
+    name += ", written ";
+    name += std::to_string(time->year);
+    append_two('-', time->month);
+    append_two('-', time->day);
+    append_two(' ', time->hour);
+    append_two(':', time->minute);
+    return name;
+}
+
+// Reads an added list whole; false after the message when it can't be.
+bool hold_added_list(AddedList& list, Console& console)
+{
+    ListSource source(list.path, list.member);
+    if (!source.is_open()) {
+        console.error_line("ERROR: Cannot open file " + list.path + " for input.");
+        return false;
+    }
+    HeapBuffer buffer = allocate_buffer(read_buffer_size);
+    LineReader reader(source, buffer.span(), warn_of_cut_lines(list.path, console));
+    hold_lines(reader, list.lines);
+    Status status = reader.status();
+    std::array<char, 4096> scratch;
+    if (status.ok())
+        status = source.finish(buffer.allocated() ? buffer.span() : std::span<char>(scratch));
+    if (!status.ok()) {
+        console.error_line("ERROR: Cannot read file " + list.path + ": " + status.reason());
+        return false;
+    }
+    return true;
+}
+
 // The -O value the run will take, looked up ahead of the banner: a list
 // that goes to standard output must not have the console text mixed in.
 std::string output_argument(std::span<std::string const> arguments)
@@ -325,14 +449,9 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.error_line("ERROR: the -I parameter must not be omitted");
         return RunResult::Failed;
     }
-    std::optional<FormGuess> told;
-    if (!from.form) {
-        told = tell_form(settings.input_path, settings.input_member, console);
-        if (!told)
-            return RunResult::Failed;
-        settings.from = *told->form;
-        from.poss = told->poss;
-    }
+    std::vector<ListForms> forms;
+    if (!choose_forms(settings, from, forms, console))
+        return RunResult::Failed;
     // Without a nodelist only the command line can give the zone, where the
     // list's own lines don't.
     if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone
@@ -342,23 +461,36 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         return RunResult::Failed;
     }
     if (is_same_file(settings.output_path, settings.input_path)
-        || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
+        || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))
+        || std::ranges::any_of(settings.added, [&](AddedList const& added) {
+               return is_same_file(settings.output_path, added.path);
+           })) {
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return RunResult::Failed;
     }
-
-    if (settings.from == InputForm::Boss && settings.form == ListForm::Point
-        && !settings.use_nodelist) {
-        console.error_line(
-            "ERROR: a list of bosses (--from=" + std::string(from_name(settings.from, from.poss))
-            + ") written in the point form needs -N: the nodelist gives the boss lines");
+    if (!lists_apart(settings, console))
         return RunResult::Failed;
+    for (ListForms const& list : forms) {
+        if (list.form == InputForm::Boss && settings.form == ListForm::Point
+            && !settings.use_nodelist) {
+            console.error_line("ERROR: a list of bosses (--from=" + list.name
+                + ") written in the point form needs -N: the nodelist gives the boss lines");
+            return RunResult::Failed;
+        }
     }
 
-    console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
-    if (settings.names_files && (told || settings.from != InputForm::ThreeD))
-        console.out_line("Read as...: " + std::string(from_name(settings.from, from.poss))
-            + (told ? " (told from line " + std::to_string(told->line_number) + ")" : ""));
+    bool const merging = !settings.added.empty();
+    console.out_line("Input.....: "
+        + (merging ? dated_name(settings.input_path, settings.input_member)
+                   : list_name(settings.input_path, settings.input_member)));
+    if (!forms.front().echo.empty())
+        console.out_line("Read as...: " + forms.front().echo);
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        AddedList const& list = settings.added[added];
+        console.out_line("Added.....: " + dated_name(list.path, list.member));
+        if (!forms[added + 1].echo.empty())
+            console.out_line("Read as...: " + forms[added + 1].echo);
+    }
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     if (settings.form != ListForm::Point)
@@ -377,6 +509,11 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.flush();
         if (check_crc_of(settings.input_path, console, settings.input_member)
                 != CrcCheckResult::Passed
+            || std::ranges::any_of(settings.added,
+                [&](AddedList const& added) {
+                    return check_crc_of(added.path, console, added.member)
+                        != CrcCheckResult::Passed;
+                })
             || (settings.use_nodelist
                 && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
                     != CrcCheckResult::Passed))
@@ -388,6 +525,10 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
+    }
+    for (AddedList& added : settings.added) {
+        if (!hold_added_list(added, console))
+            return RunResult::Failed;
     }
     NameIndex index;
     if (settings.use_nodelist) {
