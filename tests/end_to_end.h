@@ -37,6 +37,10 @@ inline std::string const worked_example_input
       "Host,99,2:240/100,Town,John_Doe,49-1-234,300,XA\r\n"
       ",1,240/100.1,Town,Jim_Point,49-1-999,300,XA\r\n"
       "Zone,2,Europe\r\n";
+// The worked example without its Zone line, which is no entry: a list that
+// --check and --strict pass. It converts to the same list.
+inline std::string const clean_example_input
+    = worked_example_input.substr(0, worked_example_input.find("Zone,"));
 inline std::string const worked_example_nodelist
     = ";A Nodelist\r\n"
       "Zone,2,Europe,Somewhere,Zone_Coordinator,-Unpublished-,300\r\n"

@@ -388,34 +388,63 @@ TEST(EndToEnd, ListOnStandardOutputComesOutAlone)
     }
 }
 
-// A list whose line ends are CR alone reads as one long line, as ever, but
-// no longer without a word: a converted list that lost its points, or a
-// region not found, comes with a warning that says why.
-TEST(EndToEnd, LineEndsOfCrAloneAreWarnedOf)
+// A CR byte is dropped wherever it stands, without a word: a list with a CR
+// inside a line gives the console, list and status of the same list without
+// it, and one whose line ends are CR alone reads as one long line.
+TEST(EndToEnd, ACrInsideALineIsDroppedSilently)
 {
+    // Built from pieces: g++ 12 warns of overlaps that insert() can't have.
+    auto with_cr_inside = [](std::string const& text) {
+        size_t const town = text.find("Town") + 2;
+        size_t const comma = text.find(',') + 1;
+        return text.substr(0, comma) + "\r" + text.substr(comma, town - comma) + "\r"
+            + text.substr(town);
+    };
     auto cr_alone = [](std::string text) {
         std::erase(text, '\n');
         return text;
     };
-    std::string const warning_for = "holds a CR without LF: a CR alone does not end a line\n";
-    Case const cases[] = {
-        { .name = "pointlist",
+    struct {
+        char const* name;
+        std::vector<std::string> arguments;
+        Files with_cr;
+        Files without_cr;
+    } const cases[] = {
+        { "pointlist", { "-I:points.001", "-O:out.4d" },
+            { { "points.001", with_cr_inside(worked_example_input) } },
+            { { "points.001", worked_example_input } } },
+        { "nodelist", { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
+            { { "points.001", worked_example_input },
+                { "nodelist.001", with_cr_inside(worked_example_nodelist) } },
+            { { "points.001", worked_example_input },
+                { "nodelist.001", worked_example_nodelist } } },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto with_cr = run(row.arguments, row.with_cr);
+        auto without_cr = run(row.arguments, row.without_cr);
+        EXPECT_EQ(with_cr->result.out, without_cr->result.out);
+        EXPECT_EQ(with_cr->result.error, without_cr->result.error);
+        EXPECT_EQ(with_cr->result.status, without_cr->result.status);
+        EXPECT_EQ(with_cr->files_after.at("out.4d"), without_cr->files_after.at("out.4d"));
+    }
+
+    Case const alone[] = {
+        { .name = "pointlist of CR line ends",
             .files = { { "points.001", cr_alone(worked_example_input) } },
             .out = plain_run_console(),
-            .error = "WARNING: line 1 of points.001 " + warning_for,
             .output_file = crlf(generated_by + end_line) },
-        { .name = "nodelist",
+        { .name = "nodelist of CR line ends",
             .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d" },
             .files = { { "points.001", worked_example_input },
                 { "nodelist.001", cr_alone(worked_example_nodelist) } },
             .out = echo
                 + "Nodelist..: nodelist.001\n"
                   "Region....: 24\n\nProcessing nodelist to get the nodes' names...\n",
-            .error = "WARNING: line 1 of nodelist.001 " + warning_for
-                + "ERROR: selected region 24 not found in nodelist.001\n"
-                  "ERROR: not enough memory for nodelist processing\n",
+            .error = "ERROR: selected region 24 not found in nodelist.001\n"
+                     "ERROR: not enough memory for nodelist processing\n",
             .status = 1 },
     };
-    for (auto const& row : cases)
+    for (auto const& row : alone)
         assert_case(row);
 }

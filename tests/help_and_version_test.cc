@@ -19,7 +19,7 @@ std::string usage_text()
         : "vorlan '-I:points.*' '-N:nodelist.*' -R:24 -O:points.4d";
     std::string const manual = windows_target() ? "vorlan.txt beside vorlan.exe" : "man vorlan";
     std::string const readme
-        = windows_target() ? "README.txt beside vorlan.exe" : "/usr/share/doc/vorlan/README.md";
+        = windows_target() ? "README.txt beside vorlan.exe" : "the BUGS section of man vorlan";
     return "Usage: vorlan -I:PATTERN [-O:FILE] [-N:PATTERN [-R:REGION]] [-C | -U] [-P]\n"
            "              [--check] [--verify] [--header] [--form=FORM] [--zone=ZONE]\n"
            "              [--report] [--strict] [--packed] [--max-shrink=PCT]\n"
@@ -35,8 +35,8 @@ std::string usage_text()
            "  -C          copy the boss's phone, speed and flags to points with its phone\n"
            "  -U          mark points with the boss's phone as -Unpublished-\n"
            "  -P          put each point's sysop name in place of its address\n"
-           "  --check     do the whole run but write no list; exit status 2 when the\n"
-           "              list would hold entries of kind E\n"
+           "  --check     do the whole run but write no list, and end with the status\n"
+           "              that the run with --strict would end with\n"
            "  --verify    check the CRC that the first line of each input list states\n"
            "  --header    begin the list with a dated first line that holds its CRC\n"
            "  --form=FORM the form of the 4d list: point (the default: Host lines, boss\n"
@@ -47,11 +47,11 @@ std::string usage_text()
            "              without it a nodelist gives the zone of its Zone line before\n"
            "              the region, and boss or poss without -N stop with an error\n"
            "  --report    end with a report on standard error: counts of bosses and\n"
-           "              points written and dropped, then each entry dropped without\n"
-           "              a message of its own or written with a doubt, as\n"
-           "              line N: KIND: 'FIRST 30 CHARACTERS'\n"
-           "  --strict    exit status 2 when the list holds entries of kind E or the\n"
-           "              report names any entry (the list is written all the same)\n"
+           "              points written and dropped, then every line dropped or\n"
+           "              doubted, as [FILE ]line N: KIND: 'FIRST 30 CHARACTERS'\n"
+           "  --strict    exit status 2 when the report names any line but a comment\n"
+           "              that the rules drop, or the list holds no point entry (the\n"
+           "              list is written all the same)\n"
            "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list\n"
            "              inside; ARC, ARJ, LZH and RAR archives are not read\n"
            "  --max-shrink=PCT\n"

@@ -295,7 +295,9 @@ TEST(InputForms, KeywordsOfPointLines)
             .error = report_head
                 + "points written: 4\npoints dropped, no boss: 0\n"
                   "points dropped, of a dropped boss: 0\nlines dropped, not an entry: 0\n"
-                  "entries of kind E: 0\n"
+                  "entries of kind E: 0\ncomment line dropped by the rules: 1\n"
+                  "point keyword written as Point: 2\nDown point left out: 1\n"
+                  "line 1: comment line dropped by the rules: ';S Segment of net 4800'\n"
                   "line 4: point keyword written as Point: 'Pvt,2,Private,Town,Sysop_2,48-'\n"
                   "line 5: point keyword written as Point: 'hold,3,Held,Town,Sysop_3,48-3,'\n"
                   "line 6: Down point left out: 'DOWN,4,Gone,Town,Sysop_4,48-4,'\n",
@@ -560,8 +562,12 @@ TEST(MergedLists, BossesInOrderTheFirstListsBossKept)
         "bosses dropped, listed there as Down: 0\nbosses dropped, address unreadable: 0\n"
         "points written: 4\npoints dropped, no boss: 0\npoints dropped, of a dropped boss: 0\n"
         "lines dropped, not an entry: 0\nentries of kind E: 0\n"
-        "comment lines dropped, of added lists: 2\n"
-        "second.seg line 2: boss also in first.seg: 'Boss,2:240/100'\n");
+        "comment line dropped by the rules: 1\nboss also in an earlier list: 1\n"
+        "comment line of an added list: 2\n"
+        "line 2: comment line dropped by the rules: ';S Header of the first'\n"
+        "second.seg line 1: comment line of an added list: ';S Header of the second, dropp'\n"
+        "second.seg line 2: boss also in first.seg: 'Boss,2:240/100'\n"
+        "second.seg line 6: comment line of an added list: ';U Dropped with the second lis'\n");
     EXPECT_EQ(read_file(directory / "out.4d"),
         crlf(";A First segment\n" + generated_by
             + ";U Kept at the top\n"

@@ -107,7 +107,7 @@ TEST(LongOptions, EachActsWhereverItStands)
         };
         for (auto const& arguments : placements) {
             SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments[2]);
-            auto outcome = run(arguments, { { "points.001", worked_example_input } });
+            auto outcome = run(arguments, { { "points.001", clean_example_input } });
             EXPECT_EQ(outcome->result.out, option.out);
             EXPECT_EQ(outcome->result.error, option.error);
             EXPECT_EQ(outcome->result.status, 0);
@@ -132,7 +132,7 @@ TEST(LongOptions, EachActsWhereverItStands)
     assert_case({ .name = "all three",
         .arguments
         = { "--header", "-I:points.001", "--check", "-N:nodelist.001", "--verify", "-O:out.4d" },
-        .files = { { "points.001", worked_example_input }, { "nodelist.001", nodelist_with_crc } },
+        .files = { { "points.001", clean_example_input }, { "nodelist.001", nodelist_with_crc } },
         .out = nodelist_check_console,
         .error = no_crc_warning + zone_warning });
 }
@@ -172,8 +172,14 @@ TEST(CheckOption, StatusTells)
     Case const cases[] = {
         { .name = "clean",
             .arguments = { "-I:points.001", "-O:out.4d", "--check" },
+            .files = { { "points.001", clean_example_input } },
             .out = plain_check_console,
             .error = zone_warning },
+        { .name = "a line that is no entry",
+            .arguments = { "-I:points.001", "-O:out.4d", "--check" },
+            .out = plain_check_console,
+            .error = zone_warning,
+            .status = 2 },
         { .name = "dropped entries",
             .arguments = { "-I:points.001", "-N:nodelist.001", "-O:out.4d", "--check" },
             .files = { { "points.001", input_with_unlisted_boss },
@@ -233,7 +239,7 @@ TEST(CheckOption, StatusTells)
 
 TEST(CheckOption, TheOutputPathIsNeverTouched)
 {
-    for (auto const& input : { worked_example_input, input_with_unlisted_boss }) {
+    for (auto const& input : { clean_example_input, input_with_unlisted_boss }) {
         ScopedTempDir directory;
         write_file(directory.path() / "points.001", input);
         write_file(directory.path() / "nodelist.001", worked_example_nodelist);
@@ -243,7 +249,7 @@ TEST(CheckOption, TheOutputPathIsNeverTouched)
 
         auto result = run_program(
             directory.path(), { "--check", "-I:points.001", "-N:nodelist.001", "-O:out.4d" });
-        EXPECT_EQ(result.status, input == worked_example_input ? 0 : 2);
+        EXPECT_EQ(result.status, input == clean_example_input ? 0 : 2);
         EXPECT_EQ(read_file(directory.path() / "out.4d"), old_list);
         EXPECT_EQ(fs::last_write_time(directory.path() / "out.4d"), stamp);
         size_t files = 0;
@@ -253,7 +259,7 @@ TEST(CheckOption, TheOutputPathIsNeverTouched)
 
         // A path that does not exist is not made.
         result = run_program(directory.path(), { "-I:points.001", "--check", "-O:new.4d" });
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, input == clean_example_input ? 0 : 2);
         EXPECT_FALSE(fs::exists(directory.path() / "new.4d"));
     }
 }
@@ -341,7 +347,7 @@ TEST(VerifyOption, CrcOfTheInputLists)
 // than any read is read whole.
 TEST(VerifyOption, CrcFieldThatIsNoNumber)
 {
-    std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    std::string const body = clean_example_input.substr(clean_example_input.find('\n') + 1);
     std::string const stopped_console = echo;
     std::vector<Case> cases;
     for (char const* field : { "6553X", "ABCDE", "65536", "99999", "-1234", "" }) {
@@ -432,8 +438,11 @@ TEST(HeaderOption, DatedFirstLineWithTheCrcOfTheList)
         { "malformed day number: the stamp", ";A Points -- Day number 400", 2024, 2, 29,
             "Thursday, February 29, 2024 -- Day number 060",
             "WARNING: points.001 states no valid day number, the 4d list is dated by its stamp\n" },
+        { "mistyped day number: the stamp", ";A Points -- Day number 3G2 : 12345", 2024, 2, 29,
+            "Thursday, February 29, 2024 -- Day number 060",
+            "WARNING: points.001 states no valid day number, the 4d list is dated by its stamp\n" },
     };
-    std::string const body = worked_example_input.substr(worked_example_input.find('\n') + 1);
+    std::string const body = clean_example_input.substr(clean_example_input.find('\n') + 1);
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
         ScopedTempDir directory;
@@ -533,7 +542,7 @@ TEST(MaxShrinkOption, KeepsALongerOldList)
             + percent + "% fewer (--max-shrink=" + percent + "); the old list is kept\n";
     };
     auto with_old = [](std::string const& old_list) {
-        return Files { { "points.001", worked_example_input }, { "out.4d", old_list } };
+        return Files { { "points.001", clean_example_input }, { "out.4d", old_list } };
     };
     std::vector<std::string> const arguments = { "-I:points.001", "-O:out.4d" };
     auto plus = [&arguments](std::string const& option) {

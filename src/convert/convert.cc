@@ -79,6 +79,12 @@ void ListPass::write_generated_by()
     m_output.write_line(generated_by_credit);
 }
 
+void ListPass::report_comment_dropped(ListRecord const& record)
+{
+    if (m_report)
+        m_report->comment_dropped(record.line_number, record.text);
+}
+
 void ListPass::take_comment(ListRecord const& record)
 {
     std::string_view const line = record.text;
@@ -86,6 +92,8 @@ void ListPass::take_comment(ListRecord const& record)
     bool const three_d = record.form == InputForm::ThreeD;
     if (kind == 'A' && three_d) {
         ++m_boss.a_lines;
+        // The first takes the generated-by line's place, so its text is gone too.
+        report_comment_dropped(record);
         if (m_boss.a_lines == 1)
             write_generated_by();
         return;
@@ -93,14 +101,19 @@ void ListPass::take_comment(ListRecord const& record)
     // A 4d list's own first line and end line give way to this run's.
     if (!three_d
         && ((kind == 'A' && record.line_number == 1 && line.starts_with(header_line_start))
-            || line == end_line))
+            || line == end_line)) {
+        report_comment_dropped(record);
         return;
+    }
     if (kind == 'S') {
         ++m_boss.s_lines;
+        if (m_boss.s_lines >= 2 && m_boss.s_lines <= 11) {
+            m_output.write_line(line);
+            return;
+        }
+        report_comment_dropped(record);
         if (m_boss.s_lines == 1 && !three_d)
             write_generated_by();
-        else if (m_boss.s_lines >= 2 && m_boss.s_lines <= 11)
-            m_output.write_line(line);
         return;
     }
     m_output.write_line(line);
@@ -125,6 +138,8 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
         return false;
     }
     boss.skip_invalid = false;
+    if (m_report)
+        m_report->boss_read(boss.boss.net, boss.boss.node, record.line_number, quote_of(line));
     if (record.zone_removed)
         m_console.error_line("WARNING: " + net_node_text(boss.boss)
             + " has a zone number in the address (zone number skipped)");
@@ -249,12 +264,17 @@ void ListPass::take_point(ListRecord const& record)
 {
     if (m_boss.skip_invalid || m_boss.skip_unlisted) {
         if (m_report)
-            m_report->point_dropped(PointDrop::OfDroppedBoss);
+            m_report->point_dropped(PointDrop::OfDroppedBoss, record.line_number, record.text);
         return;
     }
-    std::string_view const line = record.text;
-    std::string_view const entry = record.entry;
     bool const three_d = record.form == InputForm::ThreeD;
+    std::string_view line = record.text;
+    std::string_view entry = record.entry;
+    if (three_d) {
+        std::span<char> stripped = record.editable;
+        strip_zone(stripped);
+        line = entry = view_of(stripped);
+    }
 
     NetNode address;
     // Field 2 of a 4d point is its text as written, never an address: the
@@ -266,7 +286,7 @@ void ListPass::take_point(ListRecord const& record)
         m_console.error_line(
             "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
         if (m_report)
-            m_report->point_dropped(PointDrop::NoBoss);
+            m_report->point_dropped(PointDrop::NoBoss, record.line_number, line);
         return;
     }
 
@@ -275,18 +295,20 @@ void ListPass::take_point(ListRecord const& record)
     std::string_view keyword = point_keyword(m_settings.form);
     if (kept_keyword && m_settings.form == ListForm::Boss) {
         keyword = record.keyword_text;
-    } else if (record.keyword == PointKeyword::Down) {
+    } else if (kept_keyword) {
         if (m_report)
-            m_report->name_line(ReportKind::DownPointLeftOut, record.line_number, line);
-        return;
-    } else if (kept_keyword && m_report) {
-        m_report->name_line(ReportKind::KeywordWrittenAsPoint, record.line_number, line);
+            m_report->keyword_lost(record.keyword, record.line_number, line);
+        if (record.keyword == PointKeyword::Down)
+            return;
     }
 
     if (m_report) {
         WrittenPoint point { point_number(entry) };
-        point.names_another_listed_node = three_d && m_settings.use_nodelist
-            && address != m_boss.boss && m_index.find_node(address.net, address.node).has_value();
+        if (three_d && m_settings.use_nodelist && address != m_boss.boss) {
+            bool const listed = m_index.find_node(address.net, address.node).has_value();
+            point.names_another_listed_node = listed;
+            point.names_another_node = !listed;
+        }
         m_report->point_written(record.line_number, line, point);
     }
 
@@ -298,17 +320,12 @@ void ListPass::take_point(ListRecord const& record)
 }
 
 PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,
-    NameIndex const& index, Console& console)
+    NameIndex const& index, Console& console, PassReport* report)
 {
-    std::unique_ptr<PassReport> report;
-    if (settings.keeps_report())
-        report = std::make_unique<PassReport>();
-    ListPass pass(output, settings, index, console, report.get());
+    ListPass pass(output, settings, index, console, report);
     if (!settings.added.empty()) {
-        if (report)
-            report->merging();
         merge_lists(
-            reader, pass, settings, settings.zone.value_or(index.zone().value_or(0)), report.get());
+            reader, pass, settings, settings.zone.value_or(index.zone().value_or(0)), report);
     } else {
         RecordReader records(settings.from, settings.input_path);
         std::span<char> line;
@@ -317,7 +334,10 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
                 pass.take(*record);
         }
     }
-    if (reader.status().ok())
+    if (reader.status().ok()) {
         output.write_line(end_line);
-    return { pass.differing_points(), pass.error_entries(), std::move(report) };
+        if (report)
+            report->list_ended(reader.line_number());
+    }
+    return { pass.differing_points(), pass.error_entries() };
 }

@@ -22,21 +22,25 @@ struct PassSummary {
     uint64_t differing_points { 0 };
     // ";E --- " lines written for dropped entries.
     uint64_t error_entries { 0 };
-    // Kept when the settings ask for it.
-    std::unique_ptr<PassReport> report;
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at
 // settings.output_path, or only runs the pass for settings.check_only;
-// `index` answers for the nodelist when settings.use_nodelist. A non-empty
+// `index` answers for the nodelist when settings.use_nodelist; a `report`
+// is told of every line dropped or doubted. A non-empty
 // `header_start` is the first line up to its CRC, which is of everything
 // after that line. Converted after a complete pass, `summary` then telling
 // about it; Failed when a file can't be opened, read or written, after the
 // message.
 enum class ConvertResult { Converted, Failed };
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
-    NameIndex const& index, Console& console, PassSummary& summary);
+    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report = nullptr);
 
 // The pass itself over open streams, from the first line to the end line.
 PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,
-    NameIndex const& index, Console& console);
+    NameIndex const& index, Console& console, PassReport* report = nullptr);
+
+// What the reader of the list at `path` tells a run's console and its
+// report: a cut line is warned of (and named), a lone CR only named.
+ReaderNotices reader_notices(
+    std::string const& path, ReportSource source, PassReport* report, Console& console);

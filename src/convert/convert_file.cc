@@ -119,8 +119,26 @@ void warn_in_place(std::string const& output_path, std::string const& reason, Co
         console.error_line("WARNING: " + output_path + " is written in place: " + reason);
 }
 
+ReaderNotices reader_notices(
+    std::string const& path, ReportSource source, PassReport* report, Console& console)
+{
+    ReaderNotices notices { warn_of_cut_lines(path, console), {} };
+    if (!report)
+        return notices;
+    notices.on_cut_line = [warn = std::move(notices.on_cut_line), source, report](
+                              unsigned long line_number, std::string_view line) {
+        warn(line_number, line);
+        report->line_noticed(ReportKind::CutLine, source, line_number, line);
+    };
+    notices.on_lone_carriage_return
+        = [source, report](unsigned long line_number, std::string_view line) {
+              report->line_noticed(ReportKind::LoneCarriageReturn, source, line_number, line);
+          };
+    return notices;
+}
+
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
-    NameIndex const& index, Console& console, PassSummary& summary)
+    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report)
 {
     std::string const& input_path = settings.input_path;
     std::string const& output_path = settings.output_path;
@@ -181,13 +199,13 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
     if (with_header)
         sink = &crc_sink;
 
-    LineReader reader(input, input_buffer.span(), warn_of_cut_lines(input_path, console));
-    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(input_path, console));
+    LineReader reader(
+        input, input_buffer.span(), reader_notices(input_path, pointlist_source, report, console));
     ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
     if (with_header)
         output.write_line(header_start + crc_digits(0));
-    summary = convert_lines(reader, output, settings, index, console);
+    summary = convert_lines(reader, output, settings, index, console, report);
     if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, console);

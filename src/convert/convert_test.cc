@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ struct ConvertTest : public ::testing::Test {
     {
         console = CapturedConsole {};
         index.finish();
+        report.reset();
+        if (settings.keeps_report())
+            report = std::make_unique<PassReport>();
         LineReader reader(input, warn_of_cut_lines("points.001", console));
         ListWriter output;
-        summary = convert_lines(reader, output, settings, index, console);
+        summary = convert_lines(reader, output, settings, index, console, report.get());
         EXPECT_TRUE(output.close().ok());
         written = output.captured();
     }
@@ -37,6 +41,7 @@ struct ConvertTest : public ::testing::Test {
 
     NameIndex index;
     PassSummary summary;
+    std::unique_ptr<PassReport> report;
     CapturedConsole console;
     std::string written;
 };
@@ -435,16 +440,14 @@ TEST_F(ConvertTest, ReportCountsLinesOfTheFileNotPiecesAndChangesNoOutput)
     convert(input);
     std::string const plain_output = written;
     std::string const plain_errors = console.captured_error();
-    EXPECT_EQ(summary.report, nullptr);
 
     RunSettings reported;
     reported.report = true;
     convert(input, reported);
     EXPECT_EQ(written, plain_output);
     EXPECT_EQ(console.captured_error(), plain_errors);
-    ASSERT_NE(summary.report, nullptr);
-    std::vector<std::string> lines = summary.report->lines(summary.error_entries);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end()),
+    std::vector<std::string> lines = report->lines(summary.error_entries);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 12, lines.end()),
         (std::vector<std::string> { "line 4: not an entry: 'Zone,2,Europe'",
             "line 5: duplicate point number: ',1,240/100.1,Town,Pia_Again'" }));
 }

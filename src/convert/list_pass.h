@@ -44,6 +44,7 @@ private:
         uint64_t s_lines { 0 };
     };
 
+    void report_comment_dropped(ListRecord const& record);
     void take_comment(ListRecord const& record);
     void take_boss(ListRecord const& record);
     bool accept_boss(ListRecord const& record, std::optional<std::string_view>& entry_tail);

@@ -15,6 +15,7 @@ struct HeldList {
     std::string_view path;
     InputForm form;
     std::string_view lines;
+    ReportSource source;
 };
 
 // A boss's line and those up to the next boss of its list.
@@ -110,9 +111,12 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
     hold_lines(first, first_lines);
     if (!first.status().ok())
         return;
-    std::vector<HeldList> lists { { settings.input_path, settings.from, first_lines } };
+    std::vector<HeldList> lists { { settings.input_path, settings.from, first_lines,
+        pointlist_source } };
     for (AddedList const& added : settings.added)
-        lists.push_back({ added.path, added.form, added.lines });
+        lists.push_back({ added.path, added.form, added.lines, added.report_source });
+    if (report)
+        report->name_pointlist(settings.input_path);
     std::vector<HeldReader> readers;
     readers.reserve(lists.size());
     for (HeldList const& list : lists)
@@ -130,6 +134,8 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
 
     auto feed = [&](uint32_t list, size_t begin, size_t end, uint64_t first_line) {
         HeldReader& held = readers[list];
+        if (report)
+            report->read_from(lists[list].source);
         for_each_line(held.list().lines, begin, end, first_line,
             [&](std::string_view line, uint64_t number, size_t) {
                 auto record = held.read(line, number);
@@ -137,7 +143,7 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
                     return;
                 if (list != 0 && record->kind == RecordKind::Comment) {
                     if (report)
-                        report->added_comment_dropped();
+                        report->comment_of_added_list(number, line);
                     return;
                 }
                 pass.take(*record);
@@ -157,8 +163,8 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
                 std::string_view const lines = lists[boss.list].lines;
                 std::string_view const line
                     = lines.substr(boss.begin, lines.find('\n', boss.begin) - boss.begin);
-                report->boss_also_in(
-                    lists[boss.list].path, boss.first_line, lists[kept->list].path, line);
+                report->boss_in_earlier_list(
+                    lists[boss.list].source, boss.first_line, line, lists[kept->list].source);
             }
             continue;
         }
@@ -167,4 +173,6 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
         readers[boss.list].reader().set_context(boss.context);
         feed(boss.list, boss.begin, boss.end, boss.first_line);
     }
+    if (report)
+        report->read_from(pointlist_source);
 }

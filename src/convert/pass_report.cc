@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,19 +46,31 @@ std::string_view kind_name(ReportKind kind)
 {
     // In the order of ReportKind.
     static constexpr std::array<std::string_view, report_kind_count> names {
+        "line cut after 1024 characters",
+        "CR without LF",
+        "no entry in the list",
+        "invalid address",
+        "boss not in the nodelist region",
+        "boss listed as Down",
+        "boss given twice",
+        "point without a boss",
+        "point of a dropped boss",
         "keyword point line",
         "Host line in other letters",
         "leading blank",
         "not an entry",
+        "comment line dropped by the rules",
         "point before the first Host line",
         "duplicate point number",
         "point number 0",
         "point address names another listed node",
-        "boss listed as Down",
+        "point address names another node",
         "point keyword written as Point",
         "Down point left out",
+        "boss also in an earlier list",
+        "comment line of an added list",
     };
-    static_assert(static_cast<size_t>(ReportKind::DownPointLeftOut) + 1 == names.size());
+    static_assert(static_cast<size_t>(ReportKind::CommentOfAddedList) + 1 == names.size());
     return names[static_cast<size_t>(kind)];
 }
 
@@ -78,22 +91,46 @@ void SeenPointNumbers::clear()
     m_others.clear();
 }
 
-void PassReport::name(ReportKind kind, uint64_t line_number, std::string_view line)
+ReportSource PassReport::add_source(std::string name)
+{
+    m_source_names.push_back(std::move(name));
+    return static_cast<ReportSource>(m_source_names.size() - 1);
+}
+
+void PassReport::name(
+    ReportKind kind, uint64_t line_number, std::string_view line, ReportSource source)
 {
     KindEntries& entries = m_kinds[index_of(kind)];
     if (entries.count < named_per_kind) {
         NamedLine& named = entries.first[entries.count];
         named.line_number = line_number;
+        named.source = source;
         named.length = static_cast<uint8_t>(std::min(line.size(), quote_length));
         std::memcpy(named.quote.data(), line.data(), named.length);
     }
     ++entries.count;
 }
 
+void PassReport::boss_in_earlier_list(
+    ReportSource source, uint64_t line_number, std::string_view line, ReportSource first)
+{
+    KindEntries& entries = m_kinds[index_of(ReportKind::BossInEarlierList)];
+    if (entries.count < named_per_kind)
+        entries.first[entries.count].first_source = first;
+    name(ReportKind::BossInEarlierList, line_number, line, source);
+}
+
 void PassReport::start_boss()
 {
     m_host_seen = true;
+    m_entry_seen = true;
     m_seen.clear();
+}
+
+void PassReport::line_noticed(
+    ReportKind kind, ReportSource source, uint64_t line_number, std::string_view line)
+{
+    name(kind, line_number, line, source);
 }
 
 void PassReport::not_an_entry(uint64_t line_number, std::string_view line)
@@ -103,6 +140,19 @@ void PassReport::not_an_entry(uint64_t line_number, std::string_view line)
         return;
     ++m_lines_not_entries;
     name(*kind, line_number, line);
+}
+
+void PassReport::comment_dropped(uint64_t line_number, std::string_view line)
+{
+    name(ReportKind::CommentDroppedByRules, line_number, line);
+}
+
+void PassReport::boss_read(int32_t net, int32_t node, uint64_t line_number, std::string_view line)
+{
+    uint64_t key
+        = static_cast<uint64_t>(static_cast<uint32_t>(net)) << 32 | static_cast<uint32_t>(node);
+    if (!m_bosses_read.insert(key).second)
+        name(ReportKind::DuplicateBoss, line_number, line);
 }
 
 void PassReport::boss_written()
@@ -115,30 +165,43 @@ void PassReport::boss_dropped(BossDrop reason, uint64_t line_number, std::string
 {
     ++m_bosses_dropped[static_cast<size_t>(reason)];
     start_boss();
-    // The other drops have an error entry of their own.
-    if (reason == BossDrop::ListedDown)
-        name(ReportKind::BossListedDown, line_number, line);
+    static constexpr std::array<ReportKind, 3> kinds { ReportKind::BossNotInRegion,
+        ReportKind::BossListedDown, ReportKind::InvalidAddress };
+    name(kinds[static_cast<size_t>(reason)], line_number, line);
 }
 
-void PassReport::point_dropped(PointDrop reason)
+void PassReport::point_dropped(PointDrop reason, uint64_t line_number, std::string_view line)
 {
     ++m_points_dropped[static_cast<size_t>(reason)];
+    m_entry_seen = true;
+    name(
+        reason == PointDrop::NoBoss ? ReportKind::PointWithoutBoss : ReportKind::PointOfDroppedBoss,
+        line_number, line);
 }
 
-void PassReport::boss_also_in(
-    std::string_view file, uint64_t line_number, std::string_view first_file, std::string_view line)
+void PassReport::list_ended(uint64_t last_line)
 {
-    if (m_also_in_count++ < named_per_kind)
-        m_also_in.push_back(std::string(file) + " line " + std::to_string(line_number)
-            + ": boss also in " + std::string(first_file) + ": '"
-            + std::string(line.substr(0, quote_length)) + "'");
+    if (!m_entry_seen)
+        name(ReportKind::EmptyList, last_line, {});
 }
 
 bool PassReport::names_any() const
 {
-    return m_also_in_count > 0
-        || std::any_of(m_kinds.begin(), m_kinds.end(),
-            [](KindEntries const& entries) { return entries.count > 0; });
+    return std::any_of(m_kinds.begin(), m_kinds.end(),
+        [](KindEntries const& entries) { return entries.count > 0; });
+}
+
+bool PassReport::finds_fault() const
+{
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        // The rules drop the first ;S line of almost every list, and the
+        // comments of every list merged after the first.
+        if (static_cast<ReportKind>(kind) != ReportKind::CommentDroppedByRules
+            && static_cast<ReportKind>(kind) != ReportKind::CommentOfAddedList
+            && m_kinds[kind].count > 0)
+            return true;
+    }
+    return m_points_written == 0;
 }
 
 std::vector<std::string> PassReport::lines(uint64_t error_entries) const
@@ -163,9 +226,10 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
         count_line("lines dropped, not an entry", m_lines_not_entries),
         count_line("entries of kind E", error_entries),
     };
-    if (m_merged)
-        lines.push_back(
-            count_line("comment lines dropped, of added lists", m_added_comments_dropped));
+    for (size_t kind = 0; kind < report_kind_count; ++kind) {
+        if (uint64_t count = m_kinds[kind].count; count > 0)
+            lines.push_back(count_line(kind_name(static_cast<ReportKind>(kind)), count));
+    }
 
     struct Shown {
         ReportKind kind;
@@ -178,22 +242,26 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
             shown.push_back({ static_cast<ReportKind>(kind), &entries.first[entry] });
     }
     std::stable_sort(shown.begin(), shown.end(), [](Shown const& left, Shown const& right) {
-        return left.line->line_number < right.line->line_number;
+        return std::pair(left.line->source, left.line->line_number)
+            < std::pair(right.line->source, right.line->line_number);
     });
     for (Shown const& entry : shown) {
-        lines.push_back("line " + std::to_string(entry.line->line_number) + ": "
-            + std::string(kind_name(entry.kind)) + ": '"
+        std::string const& source = m_source_names[entry.line->source];
+        std::string kind(kind_name(entry.kind));
+        if (entry.kind == ReportKind::BossInEarlierList) {
+            ReportSource const first = entry.line->first_source;
+            kind = "boss also in "
+                + (first == pointlist_source ? m_pointlist_name : m_source_names[first]);
+        }
+        lines.push_back((source.empty() ? std::string() : source + " ") + "line "
+            + std::to_string(entry.line->line_number) + ": " + kind + ": '"
             + std::string(entry.line->quote.data(), entry.line->length) + "'");
     }
-    lines.insert(lines.end(), m_also_in.begin(), m_also_in.end());
     for (size_t kind = 0; kind < report_kind_count; ++kind) {
         uint64_t count = m_kinds[kind].count;
         if (count > named_per_kind)
             lines.push_back(std::string(kind_name(static_cast<ReportKind>(kind))) + ": "
                 + std::to_string(count - named_per_kind) + " more not shown");
     }
-    if (m_also_in_count > named_per_kind)
-        lines.push_back("boss also in an earlier list: "
-            + std::to_string(m_also_in_count - named_per_kind) + " more not shown");
     return lines;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/list_record.h"
 #include "listfmt/number_reader.h"
 
 #include <algorithm>
@@ -10,38 +11,55 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
-// What a pass dropped without a message of its own or wrote with a doubt:
-// counts, and the entries it names with their line numbers (--report,
-// --strict).
+// What a run dropped or wrote with a doubt: counts, and every such line
+// named with its file and line number (--report, --strict, --check).
 
-// The kinds of named entries, in the order in which the report lists two
+// The kinds of named lines, in the order in which the report lists two
 // kinds named for one line.
 enum class ReportKind : uint8_t {
+    CutLine,
+    LoneCarriageReturn,
+    EmptyList,
+    InvalidAddress,
+    BossNotInRegion,
+    BossListedDown,
+    DuplicateBoss,
+    PointWithoutBoss,
+    PointOfDroppedBoss,
     KeywordPointLine,
     HostInOtherLetters,
     LeadingBlank,
     NotAnEntry,
+    CommentDroppedByRules,
     PointBeforeFirstHost,
     DuplicatePointNumber,
     PointNumberZero,
     PointOfAnotherListedNode,
-    BossListedDown,
+    PointOfAnotherNode,
     KeywordWrittenAsPoint,
     DownPointLeftOut,
+    BossInEarlierList,
+    CommentOfAddedList,
 };
-inline constexpr size_t report_kind_count = 11;
+inline constexpr size_t report_kind_count = 23;
 
 // How a kind is named in the report's lines.
 std::string_view kind_name(ReportKind kind);
 
-// The report names this many entries of each kind and counts the rest.
+// The report names this many lines of each kind and counts the rest.
 inline constexpr size_t named_per_kind = 50;
 inline constexpr size_t quote_length = 30;
 
 enum class BossDrop : uint8_t { NotInRegion, ListedDown, AddressUnreadable };
 enum class PointDrop : uint8_t { NoBoss, OfDroppedBoss };
+
+// The files whose lines a report names: the 3d list is named by none of its
+// lines' report lines, every other file by each.
+using ReportSource = uint16_t;
+inline constexpr ReportSource pointlist_source = 0;
 
 // What the pass knows of a point entry it writes.
 struct WrittenPoint {
@@ -49,6 +67,9 @@ struct WrittenPoint {
     // Its address is not its boss's but that of another node the nodelist
     // lists.
     bool names_another_listed_node { false };
+    // Its address is not its boss's, and no listed node's either: it passed
+    // as a point of the boss's net or of a node of the boss's number.
+    bool names_another_node { false };
 };
 
 // The point number of an entry, read as read_point_number reads it; the
@@ -101,14 +122,25 @@ private:
 
 class PassReport {
 public:
+    // A file whose lines may be named, by the name the report gives it.
+    ReportSource add_source(std::string name);
+
     // Line numbers count from 1; `line` is the line as read (a Host line
-    // without its zone).
+    // without its zone). All but the first and the last are lines of the
+    // 3d list.
+    void line_noticed(
+        ReportKind kind, ReportSource source, uint64_t line_number, std::string_view line);
     void not_an_entry(uint64_t line_number, std::string_view line);
+    void comment_dropped(uint64_t line_number, std::string_view line);
+    // Every Host line whose address was read, before the boss is written or
+    // dropped.
+    void boss_read(int32_t net, int32_t node, uint64_t line_number, std::string_view line);
     void boss_written();
     void boss_dropped(BossDrop reason, uint64_t line_number, std::string_view line);
     void point_written(uint64_t line_number, std::string_view line, WrittenPoint const& point)
     {
         ++m_points_written;
+        m_entry_seen = true;
         if (!m_host_seen)
             name(ReportKind::PointBeforeFirstHost, line_number, line);
         if (point.number) {
@@ -119,33 +151,50 @@ public:
         }
         if (point.names_another_listed_node)
             name(ReportKind::PointOfAnotherListedNode, line_number, line);
+        if (point.names_another_node)
+            name(ReportKind::PointOfAnotherNode, line_number, line);
     }
-    void point_dropped(PointDrop reason);
-    // A line the report names for what the pass did to it.
-    void name_line(ReportKind kind, uint64_t line_number, std::string_view line)
+    void point_dropped(PointDrop reason, uint64_t line_number, std::string_view line);
+    // A point line whose keyword the form written has no place for.
+    void keyword_lost(PointKeyword keyword, uint64_t line_number, std::string_view line)
     {
-        name(kind, line_number, line);
+        name(keyword == PointKeyword::Down ? ReportKind::DownPointLeftOut
+                                           : ReportKind::KeywordWrittenAsPoint,
+            line_number, line);
     }
+    // Merging lists: the -I list's name, which its own lines go without.
+    void name_pointlist(std::string name) { m_pointlist_name = std::move(name); }
+    // Merging lists: the lines that follow are those of `source`.
+    void read_from(ReportSource source) { m_current_source = source; }
+    // A boss dropped because the list of `first` has it.
+    void boss_in_earlier_list(
+        ReportSource source, uint64_t line_number, std::string_view line, ReportSource first);
+    void comment_of_added_list(uint64_t line_number, std::string_view line)
+    {
+        name(ReportKind::CommentOfAddedList, line_number, line);
+    }
+    // After the 3d list's last line, `last_line` its number.
+    void list_ended(uint64_t last_line);
 
-    // Merging lists: a boss dropped because an earlier list has it, and a
-    // comment line of a list after the first, dropped.
-    void boss_also_in(std::string_view file, uint64_t line_number, std::string_view first_file,
-        std::string_view line);
-    void added_comment_dropped() { ++m_added_comments_dropped; }
-    void merging() { m_merged = true; }
-
-    // Whether the report names any entry.
+    // Whether the report names any line.
     bool names_any() const;
+    // What --strict and --check fail on: a named line other than a comment
+    // that the rules drop, or a new list without a point entry.
+    bool finds_fault() const;
     uint64_t named(ReportKind kind) const { return m_kinds[index_of(kind)].count; }
 
     // The report's text, one line each: the counts (`error_entries` being
-    // the ";E" lines of the pass), then the named entries in input order,
-    // then how many of each kind were not shown.
+    // the ";E" lines of the pass) and those of each kind named, then the
+    // named lines in the order of their files and lines, then how many of
+    // each kind were not shown.
     std::vector<std::string> lines(uint64_t error_entries) const;
 
 private:
     struct NamedLine {
         uint64_t line_number { 0 };
+        ReportSource source { pointlist_source };
+        // A boss in an earlier list: that list.
+        ReportSource first_source { pointlist_source };
         std::array<char, quote_length> quote {};
         uint8_t length { 0 };
     };
@@ -155,21 +204,25 @@ private:
     };
 
     static size_t index_of(ReportKind kind) { return static_cast<size_t>(kind); }
-    void name(ReportKind kind, uint64_t line_number, std::string_view line);
+    void name(ReportKind kind, uint64_t line_number, std::string_view line)
+    {
+        name(kind, line_number, line, m_current_source);
+    }
+    void name(ReportKind kind, uint64_t line_number, std::string_view line, ReportSource source);
     void start_boss();
 
     std::array<KindEntries, report_kind_count> m_kinds {};
+    std::vector<std::string> m_source_names { std::string() };
+    ReportSource m_current_source { pointlist_source };
+    std::string m_pointlist_name;
     SeenPointNumbers m_seen;
+    // Every boss address read, net and node in one key.
+    std::unordered_set<uint64_t> m_bosses_read;
     bool m_host_seen { false };
+    bool m_entry_seen { false };
     uint64_t m_bosses_written { 0 };
     std::array<uint64_t, 3> m_bosses_dropped {};
     uint64_t m_points_written { 0 };
     std::array<uint64_t, 2> m_points_dropped {};
     uint64_t m_lines_not_entries { 0 };
-    bool m_merged { false };
-    uint64_t m_added_comments_dropped { 0 };
-    // The first named_per_kind bosses found in an earlier list, and their
-    // count.
-    std::vector<std::string> m_also_in;
-    uint64_t m_also_in_count { 0 };
 };

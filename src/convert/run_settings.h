@@ -43,6 +43,8 @@ struct AddedList {
     std::string member;
     InputForm form { InputForm::ThreeD };
     std::string lines;
+    // How the report names its lines.
+    uint16_t report_source { 0 };
 };
 
 // Everything the command line sets: the run fills it, the pass and the
@@ -84,6 +86,7 @@ struct RunSettings {
 
     bool compares_phones() const { return phone != PhoneChoice::Keep; }
     bool rewrites_points() const { return sysop_names || compares_phones(); }
-    // Whether the pass keeps the counts and entries of its report.
-    bool keeps_report() const { return report || strict; }
+    // Whether the run keeps the counts and named lines of its report:
+    // --check ends as --strict would.
+    bool keeps_report() const { return report || strict || check_only; }
 };

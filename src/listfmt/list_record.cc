@@ -104,10 +104,9 @@ std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, ui
 ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
 {
     if (line.front() == ',') {
-        strip_zone(line);
         record.kind = RecordKind::Point;
-        record.text = view_of(line);
         record.entry = record.text;
+        record.editable = line;
         return record;
     }
     // Exactly these four letters, whatever follows: the lists this form

@@ -52,8 +52,10 @@ struct ListRecord {
     // Boss, Point form: the Host, Region or Zone line that gave its net.
     std::string_view context;
 
-    // Point: the entry from its leading comma on.
+    // Point: the entry from its leading comma on; a 3d entry still holds
+    // its zone, which the pass takes out in `editable`, the line itself.
     std::string_view entry;
+    std::span<char> editable;
     PointKeyword keyword { PointKeyword::None };
     // Point: the keyword as written.
     std::string_view keyword_text;

@@ -48,7 +48,8 @@ TEST(RecordReader, ThreeDFormAsThePassAlwaysReadIt)
     EXPECT_EQ(records[1].record.address, (NetNode { 240, 100 }));
     EXPECT_EQ(records[1].record.field_two, 11u);
     EXPECT_EQ(records[2].record.kind, RecordKind::Point);
-    EXPECT_EQ(records[2].entry, ",1,240/100.1,Town");
+    // The pass takes the zone out of a point once it knows the point is kept.
+    EXPECT_EQ(records[2].entry, ",1,2:240/100.1,Town");
     // The empty line gives no record; a Hostess line is a boss, host is not.
     EXPECT_EQ(records[3].record.kind, RecordKind::Boss);
     EXPECT_EQ(records[3].record.line_number, 5u);

@@ -134,7 +134,7 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
 }
 
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone, std::string const& member)
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices)
 {
     ListSource file(path, member);
     if (!file.is_open()) {
@@ -144,8 +144,9 @@ ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& ind
     auto buffer = allocate_buffer(read_buffer_size);
     if (!buffer.allocated())
         console.error_line("No extra input buffer available.");
-    LineReader reader(file, buffer.span(), warn_of_cut_lines(path, console));
-    reader.on_lone_carriage_return(warn_of_lone_carriage_returns(path, console));
+    if (!notices.on_cut_line)
+        notices.on_cut_line = warn_of_cut_lines(path, console);
+    LineReader reader(file, buffer.span(), std::move(notices));
 
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();

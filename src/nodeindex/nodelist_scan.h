@@ -19,12 +19,14 @@ enum class ScanResult { Read, Failed };
 // `zone`, the region is the one with that number after the line "Zone,zone"
 // and before the next Zone line, which also ends the region; without, the
 // first Region line with the number. With a `member`, the nodelist is that
-// member of the zip archive at `path`, and is unpacked to its end.
+// member of the zip archive at `path`, and is unpacked to its end. The reader
+// tells `notices` of its lines; without, cut lines are warned of.
 // Failed when the file can't be opened or read or the region is missing
 // (with a message), or when the heap ran out (without one; what was stored
 // before stays).
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {});
+    Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {},
+    ReaderNotices notices = {});
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,

@@ -79,7 +79,10 @@ StatedDayNumber stated_day_number(std::string_view first_line)
     size_t digits = rest.find_first_not_of("0123456789");
     if (digits == std::string_view::npos)
         digits = rest.size();
-    if (digits == 0 || digits > 3)
+    // "3G2" or "36x" is a mistyped number, not day 3 or 36.
+    bool const ends_well = digits == rest.size() || rest[digits] == ' ' || rest[digits] == '\t'
+        || rest[digits] == ':' || rest[digits] == ',';
+    if (digits == 0 || digits > 3 || !ends_well)
         return { DayNumberState::Malformed };
     int value = 0;
     for (char digit : rest.substr(0, digits))

@@ -60,6 +60,11 @@ TEST(ListHeader, StatedDayNumber)
         { ";A Pointlist -- Day number 367", DayNumberState::Malformed, 0 },
         { ";A Pointlist -- Day number 1234", DayNumberState::Malformed, 0 },
         { ";A Pointlist -- Day number -12", DayNumberState::Malformed, 0 },
+        { ";A Pointlist -- Day number 3G2 : 12345", DayNumberState::Malformed, 0 },
+        { ";A Pointlist -- Day number 36x", DayNumberState::Malformed, 0 },
+        { ";A Pointlist -- Day number 36.", DayNumberState::Malformed, 0 },
+        { ";A Pointlist -- Day number 36,", DayNumberState::Stated, 36 },
+        { ";A Pointlist -- Day number 36\t: 1", DayNumberState::Stated, 36 },
     };
     for (auto const& row : cases) {
         StatedDayNumber number = stated_day_number(row.line);

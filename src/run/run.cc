@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -214,7 +215,7 @@ OptionResult read_option(
                 console.error_line("ERROR: illegal parameter '" + argument + "'");
             return OptionResult::Rejected;
         }
-        settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {} });
+        settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {}, 0 });
         return OptionResult::Taken;
     }
     if (auto result = read_long_option(argument, settings, from)) {
@@ -365,15 +366,18 @@ std::string dated_name(std::string const& path, std::string const& member)
 }
 
 // Reads an added list whole; false after the message when it can't be.
-bool hold_added_list(AddedList& list, Console& console)
+bool hold_added_list(AddedList& list, PassReport* report, Console& console)
 {
+    if (report)
+        list.report_source = report->add_source(list.path);
     ListSource source(list.path, list.member);
     if (!source.is_open()) {
         console.error_line("ERROR: Cannot open file " + list.path + " for input.");
         return false;
     }
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
-    LineReader reader(source, buffer.span(), warn_of_cut_lines(list.path, console));
+    LineReader reader(
+        source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
     hold_lines(reader, list.lines);
     Status status = reader.status();
     std::array<char, 4096> scratch;
@@ -526,15 +530,21 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
             return RunResult::Failed;
         header_start = *dated_start;
     }
+    std::unique_ptr<PassReport> report;
+    if (settings.keeps_report())
+        report = std::make_unique<PassReport>();
     for (AddedList& added : settings.added) {
-        if (!hold_added_list(added, console))
+        if (!hold_added_list(added, report.get(), console))
             return RunResult::Failed;
     }
     NameIndex index;
     if (settings.use_nodelist) {
+        ReaderNotices notices = reader_notices(settings.nodelist_path,
+            report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
+            console);
         // The memory message follows every failed scan, whatever its cause.
         if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
-                settings.nodelist_member)
+                settings.nodelist_member, std::move(notices))
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
@@ -549,18 +559,17 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary)
+    if (convert_pointlist(settings, header_start, index, console, summary, report.get())
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
         // After "Finished." in a log that takes both streams.
         console.flush();
-        for (std::string const& line : summary.report->lines(summary.error_entries))
+        for (std::string const& line : report->lines(summary.error_entries))
             console.error_line(line);
     }
-    if (settings.check_only && summary.error_entries > 0)
-        return RunResult::WouldDropEntries;
-    if (settings.strict && (summary.error_entries > 0 || summary.report->names_any()))
+    if ((settings.strict || settings.check_only)
+        && (summary.error_entries > 0 || report->finds_fault()))
         return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }

@@ -32,8 +32,8 @@ void write_help(Console& console)
         "  -C          copy the boss's phone, speed and flags to points with its phone",
         "  -U          mark points with the boss's phone as -Unpublished-",
         "  -P          put each point's sysop name in place of its address",
-        "  --check     do the whole run but write no list; exit status 2 when the",
-        "              list would hold entries of kind E",
+        "  --check     do the whole run but write no list, and end with the status",
+        "              that the run with --strict would end with",
         "  --verify    check the CRC that the first line of each input list states",
         "  --header    begin the list with a dated first line that holds its CRC",
         "  --form=FORM the form of the 4d list: point (the default: Host lines, boss",
@@ -44,11 +44,11 @@ void write_help(Console& console)
         "              without it a nodelist gives the zone of its Zone line before",
         "              the region, and boss or poss without -N stop with an error",
         "  --report    end with a report on standard error: counts of bosses and",
-        "              points written and dropped, then each entry dropped without",
-        "              a message of its own or written with a doubt, as",
-        "              line N: KIND: 'FIRST 30 CHARACTERS'",
-        "  --strict    exit status 2 when the list holds entries of kind E or the",
-        "              report names any entry (the list is written all the same)",
+        "              points written and dropped, then every line dropped or",
+        "              doubted, as [FILE ]line N: KIND: 'FIRST 30 CHARACTERS'",
+        "  --strict    exit status 2 when the report names any line but a comment",
+        "              that the rules drop, or the list holds no point entry (the",
+        "              list is written all the same)",
         "  --packed    also find zip-packed lists (NODELIST.Z62) and read the list",
         "              inside; ARC, ARJ, LZH and RAR archives are not read",
         "  --max-shrink=PCT",
@@ -61,7 +61,8 @@ void write_help(Console& console)
     console.out_line("Example: " + std::string(usage_example()));
     console.out_line("");
     console.out_line("The manual: " + std::string(manual_location()));
-    console.out_line("More, and how to report a problem: " + std::string(readme_location()));
+    console.out_line(
+        "More, and how to report a problem: " + std::string(problem_report_location()));
 }
 
 void write_version(Console& console)

@@ -62,8 +62,8 @@ std::string_view usage_example();
 // Where the manual is to be found.
 std::string_view manual_location();
 
-// Where the README, which says more and how to report a problem, is found.
-std::string_view readme_location();
+// Where the user reads more, and how to report a problem.
+std::string_view problem_report_location();
 
 // How many leading characters of a path name a drive without a directory
 // ("C:" on Windows): they belong to the directory part. 0 elsewhere.

@@ -97,22 +97,44 @@ std::span<char> LineReader::take_line(size_t content_length, size_t end_length)
     if (length > 0 && start[length - 1] == '\r')
         --length;
     if (std::memchr(start, '\r', length)) {
-        look_for_lone_carriage_return(start, content_length, m_line_number);
+        m_lone_carriage_return_ahead = m_lone_carriage_return_ahead
+            || (m_on_lone_carriage_return && has_lone_carriage_return(start, content_length));
         length = drop_carriage_returns(start, length);
     }
-    return { start, length };
+    std::span<char> line(start, length);
+    tell_of_lone_carriage_return(line);
+    return line;
 }
 
 // Only where CR bytes are dropped inside a line, so a plain line costs
 // nothing; once told, never again.
-void LineReader::look_for_lone_carriage_return(
-    char const* data, size_t size, unsigned long line_number)
+void LineReader::tell_of_lone_carriage_return(std::span<char> line)
 {
-    if (m_on_lone_carriage_return && has_lone_carriage_return(data, size)) {
-        LoneCarriageReturnReport report = std::move(m_on_lone_carriage_return);
+    if (!m_lone_carriage_return_ahead)
+        return;
+    m_lone_carriage_return_ahead = false;
+    if (LoneCarriageReturnReport report = std::move(m_on_lone_carriage_return)) {
         m_on_lone_carriage_return = nullptr;
-        report(line_number);
+        report(m_line_number, std::string_view(line.data(), line.size()));
     }
+}
+
+// Drops the CR bytes of the line at the read position, which may be longer
+// than the limit only because of them; the lines behind it are left alone,
+// so that a lone CR is told with the number of the line it stands in.
+void LineReader::drop_carriage_returns_of_next_line(size_t available)
+{
+    char* start = m_buffer.data() + m_begin;
+    auto* line_feed = static_cast<char*>(std::memchr(start, '\n', available));
+    size_t line_length = line_feed ? static_cast<size_t>(line_feed - start) : available;
+    if (m_on_lone_carriage_return
+        && has_lone_carriage_return(start, line_length + (line_feed ? 1 : 0)))
+        m_lone_carriage_return_ahead = true;
+    size_t compacted = drop_carriage_returns(start, line_length);
+    if (compacted == line_length)
+        return;
+    std::memmove(start + compacted, start + line_length, available - line_length);
+    m_end -= line_length - compacted;
 }
 
 bool LineReader::skip_rest_of_cut_line()
@@ -144,16 +166,15 @@ bool LineReader::read_line(std::span<char>& line)
         }
         if (available > max_line_length) {
             // Counted without its CR bytes the line may still be short enough.
-            look_for_lone_carriage_return(data + m_begin, available, m_line_number + 1);
-            size_t compacted = drop_carriage_returns(data + m_begin, available);
-            if (compacted < available) {
-                m_end = m_begin + compacted;
+            size_t const before = m_end;
+            drop_carriage_returns_of_next_line(available);
+            if (m_end < before)
                 continue;
-            }
             ++m_line_number;
-            if (m_on_cut_line)
-                m_on_cut_line(m_line_number);
             line = std::span<char>(data + m_begin, max_line_length);
+            tell_of_lone_carriage_return(line);
+            if (m_on_cut_line)
+                m_on_cut_line(m_line_number, std::string_view(line.data(), line.size()));
             m_begin += max_line_length;
             m_skipping_rest = true;
             return true;
@@ -169,17 +190,9 @@ bool LineReader::read_line(std::span<char>& line)
 
 CutLineReport warn_of_cut_lines(std::string name, Console& console)
 {
-    return [name = std::move(name), &console](unsigned long line_number) {
+    return [name = std::move(name), &console](unsigned long line_number, std::string_view) {
         console.error_line("WARNING: line " + std::to_string(line_number) + " of " + name
             + " cut after " + std::to_string(max_line_length) + " characters");
-    };
-}
-
-LoneCarriageReturnReport warn_of_lone_carriage_returns(std::string name, Console& console)
-{
-    return [name = std::move(name), &console](unsigned long line_number) {
-        console.error_line("WARNING: line " + std::to_string(line_number) + " of " + name
-            + " holds a CR without LF: a CR alone does not end a line");
     };
 }
 

@@ -16,13 +16,22 @@ inline constexpr size_t max_line_length = 1024;
 // Size of the block buffer a reader should be given.
 inline constexpr size_t read_buffer_size = 256 * 1024;
 
-// Told of each line cut after max_line_length characters, with its number
-// (counted from 1).
-using CutLineReport = std::function<void(unsigned long line_number)>;
+// Told of a line with its number (counted from 1) and its text as it is
+// handed out.
+using LineNotice = std::function<void(unsigned long line_number, std::string_view line)>;
+
+// Told of each line cut after max_line_length characters.
+using CutLineReport = LineNotice;
 
 // Told once, of the first line that holds a CR followed by neither LF nor
 // another CR: what a file whose line ends are CR alone looks like.
-using LoneCarriageReturnReport = std::function<void(unsigned long line_number)>;
+using LoneCarriageReturnReport = LineNotice;
+
+// What a reader tells of the lines it reads.
+struct ReaderNotices {
+    CutLineReport on_cut_line;
+    LoneCarriageReturnReport on_lone_carriage_return;
+};
 
 // Reads a list file line by line. A line is handed out without its line end.
 // Every CR byte is dropped wherever it stands and a Ctrl-Z ends the text. A
@@ -36,6 +45,11 @@ public:
     LineReader(ByteSource& source, std::span<char> buffer, CutLineReport on_cut_line = {});
     // Reads a text in memory.
     explicit LineReader(std::string_view text, CutLineReport on_cut_line = {});
+    LineReader(ByteSource& source, std::span<char> buffer, ReaderNotices notices)
+        : LineReader(source, buffer, std::move(notices.on_cut_line))
+    {
+        m_on_lone_carriage_return = std::move(notices.on_lone_carriage_return);
+    }
     LineReader(LineReader const&) = delete;
     LineReader& operator=(LineReader const&) = delete;
 
@@ -59,7 +73,8 @@ private:
     bool refill();
     std::span<char> take_line(size_t content_length, size_t end_length);
     bool skip_rest_of_cut_line();
-    void look_for_lone_carriage_return(char const* data, size_t size, unsigned long line_number);
+    void drop_carriage_returns_of_next_line(size_t available);
+    void tell_of_lone_carriage_return(std::span<char> line);
 
     TextSource m_own_text { {} };
     ByteSource& m_source;
@@ -73,15 +88,14 @@ private:
     unsigned long m_line_number { 0 };
     CutLineReport m_on_cut_line;
     LoneCarriageReturnReport m_on_lone_carriage_return;
+    // The line about to be handed out had a lone CR, seen when its CR bytes
+    // were dropped ahead of it.
+    bool m_lone_carriage_return_ahead { false };
 };
 
 // Writes "WARNING: line <number> of <name> cut after <max_line_length>
 // characters" for every line cut by the reader it is given to.
 CutLineReport warn_of_cut_lines(std::string name, Console& console);
-
-// Writes "WARNING: line <number> of <name> holds a CR without LF: a CR alone
-// does not end a line" for the first such line of the reader it is given to.
-LoneCarriageReturnReport warn_of_lone_carriage_returns(std::string name, Console& console);
 
 // Writes "ERROR: Cannot read file <path>: <reason>" for a reader whose
 // reading stopped at a read error.

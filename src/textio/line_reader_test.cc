@@ -146,7 +146,8 @@ TEST(LineReaderTest, CutLinesAreReportedByTheirNumbers)
     std::string const kept(1024, 'a');
     std::string const text = "first\n" + kept + "B\nthird\n" + kept + "rr";
     std::vector<unsigned long> cut;
-    LineReader reader(text, [&cut](unsigned long line_number) { cut.push_back(line_number); });
+    LineReader reader(
+        text, [&cut](unsigned long line_number, std::string_view) { cut.push_back(line_number); });
     EXPECT_EQ(read_all(reader), (std::vector<std::string> { "first", kept, "third", kept }));
     EXPECT_EQ(cut, (std::vector<unsigned long> { 2, 4 }));
 
@@ -268,39 +269,58 @@ TEST(LineReaderTest, LineMayBeShortenedInPlace)
 }
 
 // A CR that ends nothing but a line of its own kind is told once, by the
-// line it stands in; reading goes on as it would without the report.
-TEST(LineReaderTest, LoneCarriageReturnIsReportedOnce)
+// line it stands in and with that line's text; reading goes on as it would
+// without the notice.
+TEST(LineReaderTest, LoneCarriageReturnIsToldOnce)
 {
     std::string const long_cr_only = ";A list\r" + std::string(2000, 'x') + "\r,1,y\r";
+    std::string const cut_then_cr = "a\r\n" + std::string(1500, 'x') + "\r\nc\rd\r\n";
+    struct Told {
+        unsigned long line_number;
+        std::string line;
+        bool operator==(Told const&) const = default;
+    };
     struct {
         char const* name;
         std::string text;
-        std::vector<unsigned long> reported;
+        std::vector<Told> told;
     } const cases[] = {
         { "CR LF", "Host,1\r\n,1,x\r\n", {} },
         { "LF", "Host,1\n,1,x\n", {} },
         { "CR CR LF", "Host,1\r\r\n,1,x\r\r\n", {} },
         { "a CR at the very end", "Host,1\r\n,1,x\r", {} },
-        { "CR alone", "Host,1\r,1,x\r,2,y\r", { 1 } },
-        { "CR alone from the third line on", "a\r\nb\r\nc\rd\re\r\n", { 3 } },
-        { "a CR inside a CR LF line", "a\r\nb\rc\r\n", { 2 } },
-        { "CR alone in a line longer than the limit", long_cr_only, { 1 } },
+        { "CR alone", "Host,1\r,1,x\r,2,y\r", { { 1, "Host,1,1,x,2,y" } } },
+        { "CR alone from the third line on", "a\r\nb\r\nc\rd\re\r\n", { { 3, "cde" } } },
+        { "a CR inside a CR LF line", "a\r\nb\rc\r\n", { { 2, "bc" } } },
+        { "CR alone in a line longer than the limit", long_cr_only,
+            { { 1, (";A list" + std::string(2000, 'x')).substr(0, max_line_length) } } },
+        { "CR alone in the line behind a cut line", cut_then_cr, { { 3, "cd" } } },
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.name);
-        std::vector<unsigned long> reported;
+        std::vector<Told> told;
         LineReader reader(row.text);
-        reader.on_lone_carriage_return(
-            [&reported](unsigned long line_number) { reported.push_back(line_number); });
-        LineReader unreported(row.text);
-        EXPECT_EQ(read_all(reader), read_all(unreported));
-        EXPECT_EQ(reported, row.reported);
+        reader.on_lone_carriage_return([&told](unsigned long line_number, std::string_view line) {
+            told.push_back({ line_number, std::string(line) });
+        });
+        LineReader untold(row.text);
+        EXPECT_EQ(read_all(reader), read_all(untold));
+        EXPECT_EQ(told, row.told);
     }
-    CapturedConsole console;
-    std::string const cr_only = "Host,1\r,1,x\r";
-    LineReader reader(cr_only);
-    reader.on_lone_carriage_return(warn_of_lone_carriage_returns("POINTS.001", console));
+}
+
+// The cut is told after the lone CR of the same line, and with the line's
+// number, not the one before.
+TEST(LineReaderTest, CutAndLoneCarriageReturnKeepTheirLines)
+{
+    std::string const text = "a\n" + std::string(1500, 'x') + "\ny\rz\n";
+    std::vector<std::string> told;
+    LineReader reader(text, [&told](unsigned long line_number, std::string_view) {
+        told.push_back("cut " + std::to_string(line_number));
+    });
+    reader.on_lone_carriage_return([&told](unsigned long line_number, std::string_view) {
+        told.push_back("CR " + std::to_string(line_number));
+    });
     read_all(reader);
-    EXPECT_EQ(console.captured_error(),
-        "WARNING: line 1 of POINTS.001 holds a CR without LF: a CR alone does not end a line\n");
+    EXPECT_EQ(told, (std::vector<std::string> { "cut 2", "CR 3" }));
 }

@@ -138,7 +138,8 @@ std::string_view usage_example()
 
 std::string_view manual_location() { return "man vorlan"; }
 
-// Where the Debian package puts it.
-std::string_view readme_location() { return "/usr/share/doc/vorlan/README.md"; }
+// An install with its own prefix has no README in a fixed place; the manual
+// goes wherever the program goes.
+std::string_view problem_report_location() { return "the BUGS section of man vorlan"; }
 
 size_t drive_prefix_length(std::string_view) { return 0; }

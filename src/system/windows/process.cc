@@ -176,7 +176,7 @@ std::string_view usage_example() { return "vorlan -I:points.* -N:nodelist.* -R:2
 
 std::string_view manual_location() { return "vorlan.txt beside vorlan.exe"; }
 
-std::string_view readme_location() { return "README.txt beside vorlan.exe"; }
+std::string_view problem_report_location() { return "README.txt beside vorlan.exe"; }
 
 size_t drive_prefix_length(std::string_view path)
 {
