@@ -147,11 +147,38 @@ void PassReport::comment_dropped(uint64_t line_number, std::string_view line)
     name(ReportKind::CommentDroppedByRules, line_number, line);
 }
 
+bool SeenBosses::add(int32_t net, int32_t node)
+{
+    // Kept at most half full, so that a probe ends soon.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<uint64_t> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), empty);
+        m_count = 0;
+        for (uint64_t key : old) {
+            if (key != empty)
+                add(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffff));
+        }
+    }
+    uint64_t const key
+        = static_cast<uint64_t>(static_cast<uint32_t>(net)) << 32 | static_cast<uint32_t>(node);
+    // -1/-1 is read like any address, but its key is the mark of a free slot.
+    if (key == empty)
+        return std::exchange(m_empty_key_seen, true);
+    size_t const mask = m_slots.size() - 1;
+    for (size_t slot = (key * 0x9e3779b97f4a7c15u) >> 32 & mask;; slot = (slot + 1) & mask) {
+        if (m_slots[slot] == key)
+            return true;
+        if (m_slots[slot] == empty) {
+            m_slots[slot] = key;
+            ++m_count;
+            return false;
+        }
+    }
+}
+
 void PassReport::boss_read(int32_t net, int32_t node, uint64_t line_number, std::string_view line)
 {
-    uint64_t key
-        = static_cast<uint64_t>(static_cast<uint32_t>(net)) << 32 | static_cast<uint32_t>(node);
-    if (!m_bosses_read.insert(key).second)
+    if (m_bosses_read.add(net, node))
         name(ReportKind::DuplicateBoss, line_number, line);
 }
 

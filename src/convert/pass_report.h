@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // What a run dropped or wrote with a doubt: counts, and every such line
@@ -120,6 +119,20 @@ private:
     std::vector<int32_t> m_others;
 };
 
+// The bosses read, as net and node in one key: open addressing in one
+// block, so that a boss costs no allocation of its own.
+class SeenBosses {
+public:
+    // True when the boss was seen before.
+    bool add(int32_t net, int32_t node);
+
+private:
+    static constexpr uint64_t empty = ~uint64_t { 0 };
+    std::vector<uint64_t> m_slots;
+    size_t m_count { 0 };
+    bool m_empty_key_seen { false };
+};
+
 class PassReport {
 public:
     // A file whose lines may be named, by the name the report gives it.
@@ -216,8 +229,7 @@ private:
     ReportSource m_current_source { pointlist_source };
     std::string m_pointlist_name;
     SeenPointNumbers m_seen;
-    // Every boss address read, net and node in one key.
-    std::unordered_set<uint64_t> m_bosses_read;
+    SeenBosses m_bosses_read;
     bool m_host_seen { false };
     bool m_entry_seen { false };
     uint64_t m_bosses_written { 0 };

@@ -256,3 +256,18 @@ TEST(PassReportTest, PointNumberReadsAsTheNumberReader)
         }
     }
 }
+
+// Enough bosses to make the table grow several times, every one of them
+// seen twice, -1/-1 (the key of a free slot) among them.
+TEST(PassReportTest, BossesSeenTwice)
+{
+    SeenBosses seen;
+    std::vector<std::pair<int32_t, int32_t>> bosses { { -1, -1 }, { 0, 0 }, { -1, 0 } };
+    for (int32_t net = 1; net <= 3000; ++net)
+        bosses.push_back({ net, (net * 7919) % 65536 });
+    for (auto const& [net, node] : bosses)
+        EXPECT_FALSE(seen.add(net, node)) << net << "/" << node;
+    for (auto const& [net, node] : bosses)
+        EXPECT_TRUE(seen.add(net, node)) << net << "/" << node;
+    EXPECT_FALSE(seen.add(2, 1));
+}

@@ -11,8 +11,9 @@ namespace {
 constexpr size_t error_room = 64 * 1024;
 
 // The held-back text as a signal handler may read it: where it is, how much
-// of it there is, how much was sent already. The one piece of global state
-// here; a handler can reach nothing else.
+// of it there is, how much was sent already. Global because a handler can
+// reach nothing else; the platform's process unit keeps the other such piece,
+// the temporary file to remove.
 struct PublishedErrors {
     std::atomic<char const*> text { nullptr };
     std::atomic<size_t> size { 0 };

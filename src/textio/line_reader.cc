@@ -102,16 +102,15 @@ std::span<char> LineReader::take_line(size_t content_length, size_t end_length)
         length = drop_carriage_returns(start, length);
     }
     std::span<char> line(start, length);
-    tell_of_lone_carriage_return(line);
+    if (m_lone_carriage_return_ahead)
+        tell_of_lone_carriage_return(line);
     return line;
 }
 
-// Only where CR bytes are dropped inside a line, so a plain line costs
-// nothing; once told, never again.
+// Only where CR bytes were dropped inside the line, so a plain line costs a
+// look at one flag; once told, never again.
 void LineReader::tell_of_lone_carriage_return(std::span<char> line)
 {
-    if (!m_lone_carriage_return_ahead)
-        return;
     m_lone_carriage_return_ahead = false;
     if (LoneCarriageReturnReport report = std::move(m_on_lone_carriage_return)) {
         m_on_lone_carriage_return = nullptr;
@@ -172,7 +171,8 @@ bool LineReader::read_line(std::span<char>& line)
                 continue;
             ++m_line_number;
             line = std::span<char>(data + m_begin, max_line_length);
-            tell_of_lone_carriage_return(line);
+            if (m_lone_carriage_return_ahead)
+                tell_of_lone_carriage_return(line);
             if (m_on_cut_line)
                 m_on_cut_line(m_line_number, std::string_view(line.data(), line.size()));
             m_begin += max_line_length;

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The one piece of global state: a signal handler can reach nothing else.
+// Global because a signal handler can reach nothing else; the held-back
+// messages of console_stream.cc are the other such piece.
 std::atomic<char const*> file_to_remove { nullptr };
 std::atomic<int> folder_of_file { AT_FDCWD };
 

@@ -2,7 +2,6 @@
 // The Windows units: listing, long paths, file identity, sharing and the
 // output file's rename.
 
-#include "run/newest_file.h"
 #include "system/file.h"
 #include "system/filesystem.h"
 #include "system/output_file.h"
@@ -93,8 +92,8 @@ TEST_F(WindowsFilesTest, PathsLongerThan260Characters)
     ASSERT_TRUE(output.write(std::string_view("Host,1,2/3\r\n")).ok());
     ASSERT_TRUE(output.commit().ok());
 
+    // The lookup of a pattern there is tested end to end.
     EXPECT_EQ(listed(deep), std::vector<std::string> { "points.001" });
-    EXPECT_EQ(find_newest_file(deep + "\\POINTS.*"), "points.001");
     File file = open_for_reading(list);
     ASSERT_TRUE(file.is_open());
     char buffer[32] {};

@@ -12,8 +12,9 @@
 
 namespace {
 
-// The one piece of global state: the console control handler runs on a
-// thread of its own and can reach nothing else. The lock lets an
+// Global because the console control handler runs on a thread of its own
+// and can reach nothing else; the held-back messages of console_stream.cc
+// are the other such piece. The lock lets an
 // InterruptHold keep the handler waiting while a file is created and named.
 std::atomic<char const*> file_to_remove { nullptr };
 SRWLOCK hold_lock = SRWLOCK_INIT;
