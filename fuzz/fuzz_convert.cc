@@ -114,11 +114,18 @@ void check_report(PassReport const& report, std::string_view output, ListForm fo
         size_t quote = line.find(": '");
         if (quote == std::string::npos)
             continue;
-        size_t number = line.starts_with("line ") ? 5 : line.find(" line ") + 6;
-        if (number == std::string::npos + 6 || number >= quote
+        size_t const named_file = line.find(" line ");
+        if (!line.starts_with("line ") && named_file == std::string::npos)
+            fail("a named line without its line number", 0);
+        size_t const number = line.starts_with("line ") ? 5 : named_file + 6;
+        if (number >= quote
             || line.find_first_not_of("0123456789", number) != line.find(':', number)
-            || !line.ends_with("'") || line.size() - quote - 4 > quote_length)
+            || !line.ends_with("'") || line.size() - quote - 4 > quote_length) {
+            std::fprintf(stderr, "named line: ");
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
             fail("a named line out of the report's form", 0);
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "convert/pass_report.h"
 
+#include "listfmt/line_kind.h"
+#include "textio/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,33 +11,24 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view text, std::string_view lower_word)
-{
-    return text.size() == lower_word.size()
-        && std::equal(text.begin(), text.end(), lower_word.begin(),
-            [](char left, char right) { return lower(left) == right; });
-}
-
 // Keywords that stand in front of point entries in lists of other forms.
 constexpr std::string_view point_keywords[] = { "pvt", "hold", "down", "point" };
 
 // The kind of a line that is neither a point entry, a comment nor a Host
-// line; none for a line of blanks, which holds no entry.
+// line; none for a line of blanks, which holds no entry. Keywords count in
+// any letters here, unlike in the pass: the report is there to find what the
+// pass's exact rules let slip.
 std::optional<ReportKind> kind_of_other_line(std::string_view line)
 {
-    if (std::all_of(line.begin(), line.end(), is_blank))
+    LineShape const shape = shape_of(line);
+    if (shape.start == LineStart::Empty || shape.blank_only)
         return std::nullopt;
-    if (is_blank(line.front()))
+    if (shape.start == LineStart::Blank)
         return ReportKind::LeadingBlank;
-    if (line.size() >= 4 && equal_ignoring_case(line.substr(0, 4), "host"))
+    if (starts_with_ignoring_case(line, "host"))
         return ReportKind::HostInOtherLetters;
-    std::string_view keyword = line.substr(0, line.find(','));
     for (std::string_view word : point_keywords) {
-        if (equal_ignoring_case(keyword, word))
+        if (equal_ignoring_case(shape.keyword, word))
             return ReportKind::KeywordPointLine;
     }
     return ReportKind::NotAnEntry;
@@ -106,7 +100,9 @@ void PassReport::name(
         named.line_number = line_number;
         named.source = source;
         named.length = static_cast<uint8_t>(std::min(line.size(), quote_length));
-        std::memcpy(named.quote.data(), line.data(), named.length);
+        // An empty quote may come without any text behind it.
+        if (named.length > 0)
+            std::memcpy(named.quote.data(), line.data(), named.length);
     }
     ++entries.count;
 }

@@ -55,28 +55,31 @@ bool FormGuesser::feed(std::string_view line, uint64_t line_number)
         m_generated_by = true;
         return false;
     }
+    LineShape const shape = shape_of(line);
     if (m_boss_seen) {
         m_guess.line_number = m_boss_line_number;
         // The first point of the first boss names Boss or Poss.
-        if (keyword_is(line, "point")) {
+        if (keyword_in_any_letters(shape, "point")) {
             m_guess.poss = true;
             return decide(InputForm::Boss, m_boss_line_number);
         }
-        if (line.starts_with(",") || keyword_is(line, "pvt") || keyword_is(line, "hold")
-            || keyword_is(line, "down") || keyword_is(line, "boss"))
+        if (shape.start == LineStart::Comma || keyword_in_any_letters(shape, "pvt")
+            || keyword_in_any_letters(shape, "hold") || keyword_in_any_letters(shape, "down")
+            || keyword_in_any_letters(shape, "boss"))
             return decide(InputForm::Boss, m_boss_line_number);
         return false;
     }
-    if (keyword_is(line, "boss")) {
+    if (keyword_in_any_letters(shape, "boss")) {
         m_boss_seen = true;
         m_boss_line_number = line_number;
         return false;
     }
-    if (keyword_is(line, "point") && !m_point_line_seen) {
+    if (keyword_in_any_letters(shape, "point") && !m_point_line_seen) {
         m_point_line_seen = true;
         m_point_line_number = line_number;
     }
-    if (!line.starts_with("Host,"))
+    // The 3d form's own Host lines, and Vorlan's in the point form.
+    if (!keyword_is(shape, "Host"))
         return false;
     std::string_view const net = field_of(line, ListField::Number);
     std::string_view const second = field_of(line, ListField::Address);

@@ -3,15 +3,12 @@
 
 #include "listfmt/entry.h"
 #include "listfmt/number_reader.h"
+#include "textio/ascii.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view keyword_of(std::string_view line) { return line.substr(0, line.find(',')); }
 
 struct PointWord {
     std::string_view word;
@@ -31,10 +28,10 @@ ListRecord point_record(
     return record;
 }
 
-std::optional<PointKeyword> point_keyword_of(std::string_view line)
+std::optional<PointKeyword> point_keyword_of(LineShape const& shape)
 {
     for (auto const& [word, keyword] : point_words) {
-        if (keyword_is(line, word))
+        if (keyword_in_any_letters(shape, word))
             return keyword;
     }
     return std::nullopt;
@@ -42,12 +39,9 @@ std::optional<PointKeyword> point_keyword_of(std::string_view line)
 
 }
 
-bool keyword_is(std::string_view line, std::string_view lower_keyword)
+bool keyword_in_any_letters(LineShape const& shape, std::string_view word)
 {
-    std::string_view keyword = keyword_of(line);
-    return keyword.size() == lower_keyword.size()
-        && std::equal(keyword.begin(), keyword.end(), lower_keyword.begin(),
-            [](char left, char right) { return lower(left) == right; });
+    return shape.start == LineStart::Word && equal_ignoring_case(shape.keyword, word);
 }
 
 RecordReader::RecordReader(InputForm form, std::string_view file, bool lines_kept)
@@ -103,7 +97,8 @@ std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, ui
 
 ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
 {
-    if (line.front() == ',') {
+    LineShape const shape = shape_of(record.text);
+    if (shape.start == LineStart::Comma) {
         record.kind = RecordKind::Point;
         record.entry = record.text;
         record.editable = line;
@@ -111,7 +106,7 @@ ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
     }
     // Exactly these four letters, whatever follows: the lists this form
     // comes from have "Hostess" lines for bosses and lower-case notes.
-    if (!record.text.starts_with("Host"))
+    if (shape.start != LineStart::Word || !shape.keyword.starts_with("Host"))
         return record;
     HostAddress const host = take_host_address(line, m_boss);
     record.kind = RecordKind::Boss;
@@ -125,11 +120,12 @@ ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
 
 ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record)
 {
-    if (line.front() == ',')
+    LineShape const shape = shape_of(line);
+    if (shape.start == LineStart::Comma)
         return point_record(record, line, 0, PointKeyword::None);
-    if (auto keyword = point_keyword_of(line))
-        return point_record(record, line, keyword_of(line).size(), *keyword);
-    if (!keyword_is(line, "boss"))
+    if (auto keyword = point_keyword_of(shape))
+        return point_record(record, line, shape.keyword.size(), *keyword);
+    if (!keyword_in_any_letters(shape, "boss"))
         return record;
     record.kind = RecordKind::Boss;
     size_t const address_start = std::min(line.size(), sizeof("Boss"));
@@ -150,13 +146,15 @@ ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record
 
 ListRecord RecordReader::read_point_form(std::string_view line, ListRecord record)
 {
-    bool const node_line = line.front() == ',' || keyword_is(line, "hub") || keyword_is(line, "pvt")
-        || keyword_is(line, "hold") || keyword_is(line, "down");
+    LineShape const shape = shape_of(line);
+    bool const node_line = shape.start == LineStart::Comma || keyword_in_any_letters(shape, "hub")
+        || keyword_in_any_letters(shape, "pvt") || keyword_in_any_letters(shape, "hold")
+        || keyword_in_any_letters(shape, "down");
     if (node_line) {
         record.kind = RecordKind::Boss;
         record.zone = m_zone;
         record.address.net = m_net;
-        size_t const number = keyword_of(line).size() + 1;
+        size_t const number = shape.keyword.size() + 1;
         std::string_view node = line.substr(std::min(number, line.size()));
         record.address_read = !node.empty() && node.front() >= '0' && node.front() <= '9';
         if (record.address_read)
@@ -165,11 +163,11 @@ ListRecord RecordReader::read_point_form(std::string_view line, ListRecord recor
         record.context = context_view();
         return record;
     }
-    if (keyword_is(line, "point"))
-        return point_record(record, line, keyword_of(line).size(), PointKeyword::Point);
-    bool const zone = keyword_is(line, "zone");
-    if (zone || keyword_is(line, "region") || keyword_is(line, "host")) {
-        std::string_view number = line.substr(std::min(line.size(), keyword_of(line).size() + 1));
+    if (keyword_in_any_letters(shape, "point"))
+        return point_record(record, line, shape.keyword.size(), PointKeyword::Point);
+    bool const zone = keyword_in_any_letters(shape, "zone");
+    if (zone || keyword_in_any_letters(shape, "region") || keyword_in_any_letters(shape, "host")) {
+        std::string_view number = line.substr(std::min(line.size(), shape.keyword.size() + 1));
         int32_t value = m_net;
         read_number(number, value);
         m_net = value;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "listfmt/address.h"
+#include "listfmt/line_kind.h"
 
 #include <array>
 #include <cstddef>
@@ -112,5 +113,6 @@ private:
     int32_t m_net { 0 };
 };
 
-// The keyword of a 4d line (field 0), letters compared in any case.
-bool keyword_is(std::string_view line, std::string_view lower_keyword);
+// The keyword of a line of a 4d form, in any letters: lists of other makers
+// write "POINT" and "hold".
+bool keyword_in_any_letters(LineShape const& shape, std::string_view word);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "listfmt/point_count.h"
 
+#include "listfmt/line_kind.h"
+
 #include "textio/byte_stream.h"
 #include "textio/line_reader.h"
 
@@ -10,15 +12,20 @@
 PointEntryCounter::LineKind PointEntryCounter::kind_of_start() const
 {
     std::string_view start(m_start.data(), m_start_length);
-    if (start.starts_with("Point,"))
-        return LineKind::Point;
-    if (start.starts_with("Boss,"))
-        return LineKind::Boss;
-    if (start.starts_with(","))
+    // Only the start of a line is kept, so a keyword counts when the comma
+    // behind it is there too.
+    LineShape const shape = shape_of(start);
+    if (shape.start == LineStart::Comma)
         return m_after_boss ? LineKind::Point : LineKind::Other;
     // Comments and empty lines leave the boss where it was.
-    if (start.empty() || start.starts_with(";") || start.starts_with("\r"))
+    if (shape.start == LineStart::Empty || shape.start == LineStart::Semicolon
+        || start.starts_with("\r"))
         return LineKind::Other;
+    bool const has_comma = shape.keyword.size() < start.size();
+    if (has_comma && keyword_is(shape, "Point"))
+        return LineKind::Point;
+    if (has_comma && keyword_is(shape, "Boss"))
+        return LineKind::Boss;
     return LineKind::Keyword;
 }
 

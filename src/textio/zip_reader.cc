@@ -2,6 +2,7 @@
 #include "textio/zip_reader.h"
 
 #include "system/file.h"
+#include "textio/ascii.h"
 
 #include <unzip.h>
 
@@ -17,19 +18,10 @@ constexpr char damaged_data[] = "the packed data is damaged";
 constexpr char short_data[] = "the packed data ends before the list does";
 constexpr char failed_crc[] = "the unpacked list fails its CRC-32 check";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_without_case(std::string_view left, std::string_view right)
-{
-    return left.size() == right.size()
-        && std::equal(left.begin(), left.end(), right.begin(),
-            [](char a, char b) { return lower(a) == lower(b); });
-}
-
 // `name` is `base`, a dot and one or more digits.
 bool is_base_with_number(std::string_view name, std::string_view base)
 {
-    if (name.size() < base.size() + 2 || !same_without_case(name.substr(0, base.size()), base)
+    if (name.size() < base.size() + 2 || !equal_ignoring_case(name.substr(0, base.size()), base)
         || name[base.size()] != '.')
         return false;
     std::string_view digits = name.substr(base.size() + 1);
