@@ -5,6 +5,7 @@
 // variants of real lists, and the form told from the first lines.
 
 #include "end_to_end.h"
+#include "list_segments.h"
 
 #include <gtest/gtest.h>
 
@@ -130,40 +131,6 @@ struct FormRun {
     std::vector<std::string> options;
     char const* from;
 };
-
-// The lines of a 4d list in the Boss form split into three segments by net
-// (a third of the nets each, in order); the lines before the first boss go
-// to the segment `with_head`.
-std::vector<std::string> split_by_net(std::string const& list, size_t with_head)
-{
-    std::string head;
-    std::vector<std::pair<int, std::string>> bosses;
-    for (std::string_view line : split(list, '\n')) {
-        if (line.empty())
-            continue;
-        std::string text = std::string(line) + "\n";
-        if (line.starts_with("Boss,")) {
-            std::string_view address = line.substr(line.find(':') + 1);
-            bosses.emplace_back(std::stoi(std::string(address.substr(0, address.find('/')))), text);
-        } else if (bosses.empty()) {
-            head += text;
-        } else {
-            bosses.back().second += text;
-        }
-    }
-    std::vector<int> nets;
-    for (auto const& boss : bosses) {
-        if (nets.empty() || nets.back() != boss.first)
-            nets.push_back(boss.first);
-    }
-    std::vector<std::string> segments(3);
-    segments[with_head] = head;
-    for (auto const& [net, text] : bosses) {
-        size_t index = static_cast<size_t>(std::ranges::find(nets, net) - nets.begin());
-        segments[index * 3 / nets.size()] += text;
-    }
-    return segments;
-}
 
 // Each form, with and without the nodelist and with the point options.
 std::vector<FormRun> const form_runs {
