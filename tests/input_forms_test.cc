@@ -564,3 +564,62 @@ TEST(MergedLists, FaultsOfTheRunKeepTheOldList)
 }
 
 }
+
+namespace {
+
+TEST(InputForms, TheZonesTheLinesCarry)
+{
+    std::string const two_zones = "Zone,2,Europe,Somewhere,Zone_Coord,-Unpublished-,300\r\n"
+                                  "Region,50,Russia,Moscow,Coord_2,7-0,300\r\n"
+                                  "Host,5020,Net_2,Moscow,Host_2,7-1,300\r\n"
+                                  ",1,Boss_zone_2,Moscow,Sysop_2,7-2,300\r\n"
+                                  "Zone,3,Pacific,Somewhere,Zone_Coord,-Unpublished-,300\r\n"
+                                  "Region,50,Island,Town,Coord_3,61-0,300\r\n"
+                                  "Host,5020,Net_3,Town,Host_3,61-1,300\r\n"
+                                  ",1,Boss_zone_3,Town,Sysop_3,61-2,300\r\n";
+    std::string const zone_three = "Boss,3:5020/1\r\n,1,Point_3,Town,Psysop_3,61-9,300\r\n"
+                                   "Boss,2:5020/1\r\n,1,Point_2,Moscow,Psysop_2,7-9,300\r\n";
+    std::string const point_zones = "Zone,1,America,Somewhere,Coord_1,1-0,300\r\n"
+                                    "Host,100,Net_100,Town,Host_100,1-1,300\r\n"
+                                    ",5,Boss_1,Town,Sysop_1,1-5,300\r\n"
+                                    "Point,1,Point_1,Town,Psysop_1,1-6,300\r\n"
+                                    "Zone,2,Europe,Somewhere,Coord_2,2-0,300\r\n"
+                                    "Host,200,Net_200,Town,Host_200,2-1,300\r\n"
+                                    ",5,Boss_2,Town,Sysop_2,2-5,300\r\n"
+                                    "Point,1,Point_2,Town,Psysop_2,2-6,300\r\n";
+    std::string const nodelist_50 = "Nodelist..: nodelist.001\nRegion....: 50\n\n"
+                                    "Processing nodelist to get the nodes' names...\n";
+    Case const cases[] = {
+        { .name = "the first Boss line's zone picks zone 3's region 50; zone 2's boss is dropped",
+            .arguments
+            = { "-I:points.001", "-O:out.4d", "--from=boss", "-N:nodelist.001", "-R:50" },
+            .files = { { "points.001", zone_three }, { "nodelist.001", two_zones } },
+            .out = banner + "Input.....: points.001\n" + read_as_boss + "Output....: out.4d\n"
+                + nodelist_50 + "\nProcessing pointlist...\n\nFinished.\n",
+            .error = "ERROR: Node 2:5020/1 is not in zone 3 of the region - skipped.\n",
+            .output_file = crlf("Host,5020,Net_3,Town,Host_3,61-1,300\n"
+                                ",1,Boss_zone_3,Town,Sysop_3,61-2,300\n"
+                                "Point,1,Point_3,Town,Psysop_3,61-9,300\n"
+                                ";E --- Not in the region's zone: 'Boss,2:5020/1...'\n"
+                + end_line) },
+        { .name = "a Point-form list of two zones in the boss form",
+            .arguments = { "-I:points.001", "-O:out.4d", "--from=point", "--form=boss" },
+            .files = { { "points.001", point_zones } },
+            .out
+            = form_echo("Read as...: point\n", "Form......: boss, zone of the list's own lines\n"),
+            .output_file = crlf("Boss,1:100/5\n,1,Point_1,Town,Psysop_1,1-6,300\n"
+                                "Boss,2:200/5\n,1,Point_2,Town,Psysop_2,2-6,300\n"
+                + end_line) },
+        { .name = "a Point-form list of two zones in the point form without -N",
+            .arguments = { "-I:points.001", "-O:out.4d", "--from=point" },
+            .files = { { "points.001", point_zones } },
+            .out = banner + "Input.....: points.001\nRead as...: point\nOutput....: out.4d\n",
+            .error = "ERROR: the lists hold bosses of zones 1, 2, and the point form holds one "
+                     "zone: give -N and -R, or --form=boss\n",
+            .status = 1 },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+}

@@ -162,6 +162,16 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
             = EntryView(line).tail_behind(record.field_two).value_or(line.substr(line.size()));
         return true;
     }
+    if (record.zone && m_boss_zone != 0 && *record.zone != m_boss_zone) {
+        if (m_report)
+            m_report->boss_dropped(BossDrop::NotInRegion, record.line_number, quote_of(line));
+        report_entry(";E --- Not in the region's zone: '", line);
+        m_console.error_line("ERROR: Node " + std::to_string(*record.zone) + ":"
+            + net_node_text(boss.boss) + " is not in zone " + std::to_string(m_boss_zone)
+            + " of the region - skipped.");
+        boss.skip_unlisted = true;
+        return false;
+    }
     boss.boss_text = m_index.find_node(boss.boss.net, boss.boss.node);
     if (!boss.boss_text) {
         if (m_report)

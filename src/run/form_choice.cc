@@ -5,6 +5,9 @@
 #include "textio/line_reader.h"
 #include "textio/list_source.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // A list that has told nothing in this many lines will not.
@@ -39,4 +42,29 @@ std::optional<FormGuess> tell_form(
         return std::nullopt;
     }
     return guess;
+}
+
+std::vector<int32_t> zones_of(
+    std::string const& path, std::string const& member, InputForm form, bool first_only)
+{
+    std::vector<int32_t> zones;
+    if (form == InputForm::ThreeD)
+        return zones;
+    ListSource source(path, member);
+    if (!source.is_open())
+        return zones;
+    std::array<char, 64 * 1024> buffer;
+    LineReader reader(source, buffer);
+    RecordReader records(form, path);
+    std::span<char> line;
+    while (reader.read_line(line)) {
+        auto record = records.read(line, reader.line_number());
+        if (!record || record->kind != RecordKind::Boss || !record->zone
+            || std::ranges::find(zones, *record->zone) != zones.end())
+            continue;
+        zones.push_back(*record->zone);
+        if (first_only)
+            break;
+    }
+    return zones;
 }

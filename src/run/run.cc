@@ -340,6 +340,30 @@ bool lists_apart(RunSettings const& settings, Console& console)
     return true;
 }
 
+// The point form has no place for a zone: without a nodelist, lists of
+// several zones can't be written in it. False after the message.
+bool one_zone_for_point_form(RunSettings const& settings, Console& console)
+{
+    if (settings.form != ListForm::Point || settings.use_nodelist)
+        return true;
+    std::vector<int32_t> zones
+        = zones_of(settings.input_path, settings.input_member, settings.from, false);
+    for (AddedList const& added : settings.added) {
+        for (int32_t zone : zones_of(added.path, added.member, added.form, false)) {
+            if (std::ranges::find(zones, zone) == zones.end())
+                zones.push_back(zone);
+        }
+    }
+    if (zones.size() < 2)
+        return true;
+    std::string named;
+    for (int32_t zone : zones)
+        named += (named.empty() ? "" : ", ") + std::to_string(zone);
+    console.error_line("ERROR: the lists hold bosses of zones " + named
+        + ", and the point form holds one zone: give -N and -R, or --form=boss");
+    return false;
+}
+
 // A list's name and the date it was written, for the echo of a merge.
 std::string dated_name(std::string const& path, std::string const& member)
 {
@@ -537,13 +561,22 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         if (!hold_added_list(added, report.get(), console))
             return RunResult::Failed;
     }
+    if (!one_zone_for_point_form(settings, console))
+        return RunResult::Failed;
     NameIndex index;
     if (settings.use_nodelist) {
         ReaderNotices notices = reader_notices(settings.nodelist_path,
             report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
             console);
         // The memory message follows every failed scan, whatever its cause.
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, settings.zone,
+        // A list whose Boss lines carry their zone names the region's zone.
+        std::optional<int32_t> zone = settings.zone;
+        if (!zone) {
+            auto first = zones_of(settings.input_path, settings.input_member, settings.from, true);
+            if (!first.empty())
+                zone = first.front();
+        }
+        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, zone,
                 settings.nodelist_member, std::move(notices))
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
