@@ -7,6 +7,7 @@
 #include "nodeindex/name_index.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
+#include "textio/list_source.h"
 #include "textio/list_writer.h"
 
 #include <cstdint>
@@ -33,8 +34,15 @@ struct PassSummary {
 // about it; Failed when a file can't be opened, read or written, after the
 // message.
 enum class ConvertResult { Converted, Failed };
+// The lists the run holds open: the 3d list is read from `input`, and the
+// list is not put in place when either was written while the run read it.
+struct HeldInputs {
+    HeldList* input { nullptr };
+    HeldList* nodelist { nullptr };
+};
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
-    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report = nullptr);
+    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report = nullptr,
+    HeldInputs held = {});
 
 // The pass itself over open streams, from the first line to the end line.
 PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,

@@ -111,6 +111,21 @@ bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_
     return false;
 }
 
+// Whether the lists the run read are still what they were when it opened
+// them: one written meanwhile (a nightly fetch into the same file) may have
+// given the pass a mix of two lists. False after the message.
+bool inputs_unchanged(HeldInputs held, std::string const& outcome, Console& console)
+{
+    for (HeldList const* list : { held.input, held.nodelist }) {
+        if (list && changed_since_open(*list)) {
+            console.error_line(
+                "ERROR: " + list->path + " was written while the run read it; " + outcome);
+            return false;
+        }
+    }
+    return true;
+}
+
 }
 
 void warn_in_place(std::string const& output_path, std::string const& reason, Console& console)
@@ -138,11 +153,18 @@ ReaderNotices reader_notices(
 }
 
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
-    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report)
+    NameIndex const& index, Console& console, PassSummary& summary, PassReport* report,
+    HeldInputs held_inputs)
 {
     std::string const& input_path = settings.input_path;
     std::string const& output_path = settings.output_path;
-    ListSource input(input_path, settings.input_member);
+    std::optional<ListSource> held_input;
+    std::optional<ListSource> named_input;
+    if (held_inputs.input)
+        held_input.emplace(held_inputs.input->file, settings.input_member);
+    else
+        named_input.emplace(input_path, settings.input_member);
+    ListSource& input = held_inputs.input ? *held_input : *named_input;
     if (!input.is_open()) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
         return ConvertResult::Failed;
@@ -229,12 +251,22 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             written = output_file.overwrite_start(line).ok();
         }
     }
+    std::string const outcome = output_file.route() == OutputRoute::InPlace
+        ? "it was written in place and holds the new list"
+        : "the old list is kept";
+    if (written && !inputs_unchanged(held_inputs, outcome, console)) {
+        output_file.abandon();
+        return ConvertResult::Failed;
+    }
+    // Read to their ends and looked at a last time, they are let go before
+    // the list is put in place, as any input file is.
+    for (HeldList* list : { held_inputs.input, held_inputs.nodelist }) {
+        if (list)
+            static_cast<void>(list->file.close());
+    }
     if (written
-        && !within_max_shrink(settings, old_count, count_sink.counter().count(),
-            output_file.route() == OutputRoute::InPlace
-                ? "it was written in place and holds the new list"
-                : "the old list is kept",
-            console)) {
+        && !within_max_shrink(
+            settings, old_count, count_sink.counter().count(), outcome, console)) {
         output_file.abandon();
         return ConvertResult::Failed;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct HeldList {
+struct MergedList {
     std::string_view path;
     InputForm form;
     std::string_view lines;
@@ -35,7 +35,7 @@ struct BossLines {
 // so they are read from a copy.
 class HeldReader {
 public:
-    HeldReader(HeldList const& list)
+    HeldReader(MergedList const& list)
         : m_list(list)
         , m_reader(list.form, list.path, true)
     {
@@ -51,10 +51,10 @@ public:
     }
 
     RecordReader& reader() { return m_reader; }
-    HeldList const& list() const { return m_list; }
+    MergedList const& list() const { return m_list; }
 
 private:
-    HeldList const& m_list;
+    MergedList const& m_list;
     RecordReader m_reader;
     std::array<char, max_line_length> m_copy;
 };
@@ -111,7 +111,7 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
     hold_lines(first, first_lines);
     if (!first.status().ok())
         return;
-    std::vector<HeldList> lists { { settings.input_path, settings.from, first_lines,
+    std::vector<MergedList> lists { { settings.input_path, settings.from, first_lines,
         pointlist_source } };
     for (AddedList const& added : settings.added)
         lists.push_back({ added.path, added.form, added.lines, added.report_source });
@@ -119,7 +119,7 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
         report->name_pointlist(settings.input_path);
     std::vector<HeldReader> readers;
     readers.reserve(lists.size());
-    for (HeldList const& list : lists)
+    for (MergedList const& list : lists)
         readers.emplace_back(list);
 
     std::vector<BossLines> bosses;

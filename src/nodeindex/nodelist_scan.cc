@@ -136,7 +136,14 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
     Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices)
 {
-    ListSource file(path, member);
+    File file = open_for_reading(path);
+    return scan_nodelist(file, path, region, index, console, zone, member, std::move(notices));
+}
+
+ScanResult scan_nodelist(File& held, std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices)
+{
+    ListSource file(held, member);
     if (!file.is_open()) {
         console.error_line("ERROR: Cannot open file " + path + " for input.");
         return ScanResult::Failed;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nodeindex/name_index.h"
+#include "system/file.h"
 #include "textio/console.h"
 #include "textio/line_reader.h"
 
@@ -27,6 +28,12 @@ enum class ScanResult { Read, Failed };
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
     Console& console, std::optional<int32_t> zone = std::nullopt, std::string const& member = {},
     ReaderNotices notices = {});
+
+// The same from a file the run holds open, read from its start; `path` is
+// only quoted.
+ScanResult scan_nodelist(File& file, std::string const& path, int32_t region, NameIndex& index,
+    Console& console, std::optional<int32_t> zone, std::string const& member,
+    ReaderNotices notices);
 
 // The same over lines that are already open; `path` is only quoted.
 ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,

@@ -15,10 +15,11 @@ constexpr uint64_t lines_to_tell = 1000;
 
 }
 
-std::optional<FormGuess> tell_form(
-    std::string const& path, std::string const& member, Console& console)
+std::optional<FormGuess> tell_form(HeldList& list, Console& console)
 {
-    ListSource source(path, member);
+    std::string const& path = list.path;
+    std::string const& member = list.member;
+    ListSource source(list.file, member);
     if (!source.is_open()) {
         console.error_line("ERROR: Cannot open file " + path + " for input.");
         return std::nullopt;
@@ -44,13 +45,13 @@ std::optional<FormGuess> tell_form(
     return guess;
 }
 
-std::vector<int32_t> zones_of(
-    std::string const& path, std::string const& member, InputForm form, bool first_only)
+std::vector<int32_t> zones_of(HeldList& list, InputForm form, bool first_only)
 {
     std::vector<int32_t> zones;
     if (form == InputForm::ThreeD)
         return zones;
-    ListSource source(path, member);
+    std::string const& path = list.path;
+    ListSource source(list.file, list.member);
     if (!source.is_open())
         return zones;
     std::array<char, 64 * 1024> buffer;

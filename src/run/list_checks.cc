@@ -8,9 +8,11 @@
 
 #include <array>
 
-CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
+namespace {
+
+CrcCheckResult report_crc_check(
+    ListCrcCheck const& check, std::string const& path, Console& console)
 {
-    ListCrcCheck check = check_list_crc(path, member);
     if (check.status.operation() == Operation::Open)
         return CrcCheckResult::Passed;
     if (!check.status.ok()) {
@@ -35,11 +37,22 @@ CrcCheckResult check_crc_of(std::string const& path, Console& console, std::stri
     return CrcCheckResult::Passed;
 }
 
-std::optional<std::string> dated_header_start(
-    std::string const& input_path, Console& console, std::string const& member)
+}
+
+CrcCheckResult check_crc_of(std::string const& path, Console& console, std::string const& member)
 {
-    File file = open_for_reading(input_path);
-    std::optional<int64_t> written = file.is_open() ? last_write_seconds(file) : std::nullopt;
+    return report_crc_check(check_list_crc(path, member), path, console);
+}
+
+CrcCheckResult check_crc_of(HeldList& list, Console& console)
+{
+    return report_crc_check(check_list_crc(list.file, list.member), list.path, console);
+}
+
+std::optional<std::string> dated_header_start(HeldList& input, Console& console)
+{
+    std::string const& input_path = input.path;
+    std::optional<int64_t> written = input.stamp_at_open;
     std::optional<LocalTime> stamp = written ? local_time_of(*written) : std::nullopt;
     if (!stamp) {
         console.error_line("ERROR: Cannot open file " + input_path + " for input.");
@@ -47,13 +60,8 @@ std::optional<std::string> dated_header_start(
     }
     // The first line is all that is read here.
     std::array<char, 1024> bytes;
-    ReadCount read;
-    if (member.empty()) {
-        read = file.read(bytes);
-    } else {
-        ListSource packed(input_path, member);
-        read = packed.read_block(bytes);
-    }
+    ListSource list(input.file, input.member);
+    ReadCount read = list.read_block(bytes);
     ListCrc first_line;
     first_line.add({ bytes.data(), read.count });
 
@@ -70,10 +78,13 @@ std::optional<std::string> dated_header_start(
 }
 
 std::optional<std::string> choose_packed_member(
-    std::string const& path, std::string_view name, Console& console)
+    HeldList& held, std::string_view name, Console& console)
 {
+    std::string const& path = held.path;
     ZipReader archive;
-    if (Status opened = archive.open_file(path); !opened.ok()) {
+    Status opened
+        = held.file.is_open() ? archive.open(held.file) : Status::failure(Operation::Open, 0);
+    if (!opened.ok()) {
         console.error_line(opened.operation() == Operation::Read
                 ? "ERROR: Cannot read file " + path + ": " + opened.reason()
                 : "ERROR: Cannot open file " + path + " for input.");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "textio/console.h"
+#include "textio/list_source.h"
 
 #include <optional>
 #include <string>
@@ -16,15 +17,16 @@ enum class CrcCheckResult { Passed, Failed };
 // With a `member`, the list is that member of the zip archive at `path`.
 CrcCheckResult check_crc_of(
     std::string const& path, Console& console, std::string const& member = {});
+// The same for a list the run holds open.
+CrcCheckResult check_crc_of(HeldList& list, Console& console);
 
 // The first line of the 4d list up to its CRC, dated from the first line of
 // the pointlist at `input_path` or from its stamp. None, after the message,
 // when the file can't be opened.
 // A packed list is dated by the archive's stamp.
-std::optional<std::string> dated_header_start(
-    std::string const& input_path, Console& console, std::string const& member = {});
+std::optional<std::string> dated_header_start(HeldList& input, Console& console);
 
-// The list inside the zip archive at `path`, whose name without directory is
-// `name`; none, after the message, when no member can be taken.
+// The list inside the zip archive that `archive` holds, whose name without
+// directory is `name`; none, after the message, when no member can be taken.
 std::optional<std::string> choose_packed_member(
-    std::string const& path, std::string_view name, Console& console);
+    HeldList& archive, std::string_view name, Console& console);

@@ -123,14 +123,19 @@ std::optional<std::string> pick_newest(std::vector<DirectoryEntry> const& entrie
 namespace {
 
 // A file that can't be opened stays in: reading it then tells why it fails.
-bool starts_like_zip_file(std::string const& path)
+// One that opens is kept open in `opened`.
+bool starts_like_zip_file(std::string const& path, std::string const& name,
+    std::vector<std::pair<std::string, File>>& opened)
 {
     File file = open_for_reading(path);
     if (!file.is_open())
         return true;
     std::array<char, 4> start {};
-    ReadCount read = file.read(start);
-    return starts_like_zip({ start.data(), read.count });
+    ReadCount read = file.read_at(start, 0);
+    bool const zip = starts_like_zip({ start.data(), read.count });
+    if (zip)
+        opened.emplace_back(name, std::move(file));
+    return zip;
 }
 
 }
@@ -149,7 +154,7 @@ std::optional<std::string> find_newest_file(std::string_view pattern, PackedLook
     std::vector<DirectoryEntry> entries;
     for (auto& file : files)
         if (packed && has_packed_extension(file.name) && !has_numeric_extension(file.name)
-            && !starts_like_zip_file(directory + file.name))
+            && !starts_like_zip_file(directory + file.name, file.name, packed->opened))
             packed->not_zip.push_back(std::move(file.name));
         else
             entries.push_back({ std::move(file.name), stamp_of(file.last_write_seconds) });

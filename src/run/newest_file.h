@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The directory part of a pattern: everything up to and including its last
@@ -52,6 +55,9 @@ std::optional<std::string> pick_newest(
 // the files with a packed extension that are not zip archives, left out.
 struct PackedLookup {
     std::vector<std::string> not_zip;
+    // The candidates opened to look at their start, kept open so that the
+    // one chosen is read from this same opening.
+    std::vector<std::pair<std::string, File>> opened;
 };
 
 // The name (without directory) of the newest plain file that matches the

@@ -27,18 +27,20 @@ namespace {
 
 enum class OptionResult { Taken, Rejected };
 
-struct ResolvedList {
-    std::string path;
-    // The list inside when the path is a zip archive.
-    std::string member;
+// The lists of the run, each opened once when its pattern is resolved.
+struct HeldLists {
+    HeldList input;
+    HeldList nodelist;
+    // --add's, in the order of settings.added.
+    std::vector<HeldList> added;
 };
 
-// The directory part of the pattern as written, then the newest match; with
-// --packed a zip archive may be the match, and its list is chosen. None after
-// `no_match` or the archive's own message.
+// The directory part of the pattern as written, then the newest match,
+// opened; with --packed a zip archive may be the match, and its list is
+// chosen. None after `no_match` or the archive's own message.
 // With `as_named`, a pattern without wildcards that names a plain file is
 // that file, whatever its extension.
-std::optional<ResolvedList> resolve_pattern(std::string_view pattern, std::string const& no_match,
+std::optional<HeldList> resolve_pattern(std::string_view pattern, std::string const& no_match,
     bool packed, bool as_named, Console& console)
 {
     std::string directory = directory_prefix(pattern);
@@ -50,7 +52,7 @@ std::optional<ResolvedList> resolve_pattern(std::string_view pattern, std::strin
                 directory, [&](std::string_view found) { return found == name; }, files)
                    .ok()
             && !files.empty())
-            return ResolvedList { std::string(pattern), {} };
+            return hold_list(std::string(pattern));
     }
     PackedLookup lookup;
     auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
@@ -61,9 +63,12 @@ std::optional<ResolvedList> resolve_pattern(std::string_view pattern, std::strin
         console.error_line(no_match);
         return std::nullopt;
     }
-    ResolvedList list { directory + *name, {} };
+    auto opened = std::ranges::find(lookup.opened, *name, &std::pair<std::string, File>::first);
+    HeldList list = opened != lookup.opened.end()
+        ? hold_list(directory + *name, std::move(opened->second))
+        : hold_list(directory + *name);
     if (packed && has_packed_extension(*name) && !has_numeric_extension(*name)) {
-        auto member = choose_packed_member(list.path, *name, console);
+        auto member = choose_packed_member(list, *name, console);
         if (!member)
             return std::nullopt;
         list.member = *member;
@@ -201,8 +206,8 @@ std::optional<OptionResult> read_long_option(
     return OptionResult::Taken;
 }
 
-OptionResult read_option(
-    std::string const& argument, RunSettings& settings, FromChoice& from, Console& console)
+OptionResult read_option(std::string const& argument, RunSettings& settings, HeldLists& held,
+    FromChoice& from, Console& console)
 {
     if (argument.starts_with("--add=")) {
         std::string pattern = argument.substr(6);
@@ -216,6 +221,7 @@ OptionResult read_option(
             return OptionResult::Rejected;
         }
         settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {}, 0 });
+        held.added.push_back(std::move(*list));
         return OptionResult::Taken;
     }
     if (auto result = read_long_option(argument, settings, from)) {
@@ -257,10 +263,12 @@ OptionResult read_option(
             settings.input_path = list->path;
             settings.input_member = list->member;
             settings.input_given = true;
+            held.input = std::move(*list);
         } else {
             settings.nodelist_path = list->path;
             settings.nodelist_member = list->member;
             settings.use_nodelist = true;
+            held.nodelist = std::move(*list);
         }
         return OptionResult::Taken;
     }
@@ -293,17 +301,17 @@ struct ListForms {
 
 // Tells the form of each list where --from=auto asks for it; false after
 // the message when one can't be told.
-bool choose_forms(
-    RunSettings& settings, FromChoice const& from, std::vector<ListForms>& forms, Console& console)
+bool choose_forms(RunSettings& settings, HeldLists& held, FromChoice const& from,
+    std::vector<ListForms>& forms, Console& console)
 {
-    auto choose = [&](std::string const& path, std::string const& member) -> bool {
+    auto choose = [&](HeldList& list) -> bool {
         if (from.form) {
             std::string name(from_name(*from.form, from.poss));
             bool named = *from.form != InputForm::ThreeD || !settings.added.empty();
             forms.push_back({ *from.form, name, named ? name : "" });
             return true;
         }
-        auto told = tell_form(path, member, console);
+        auto told = tell_form(list, console);
         if (!told)
             return false;
         std::string name(from_name(*told->form, told->poss));
@@ -311,13 +319,13 @@ bool choose_forms(
             name + " (told from line " + std::to_string(told->line_number) + ")" });
         return true;
     };
-    if (!choose(settings.input_path, settings.input_member))
+    if (!choose(held.input))
         return false;
     settings.from = forms.front().form;
-    for (AddedList& added : settings.added) {
-        if (!choose(added.path, added.member))
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        if (!choose(held.added[added]))
             return false;
-        added.form = forms.back().form;
+        settings.added[added].form = forms.back().form;
     }
     return true;
 }
@@ -342,14 +350,13 @@ bool lists_apart(RunSettings const& settings, Console& console)
 
 // The point form has no place for a zone: without a nodelist, lists of
 // several zones can't be written in it. False after the message.
-bool one_zone_for_point_form(RunSettings const& settings, Console& console)
+bool one_zone_for_point_form(RunSettings const& settings, HeldLists& held, Console& console)
 {
     if (settings.form != ListForm::Point || settings.use_nodelist)
         return true;
-    std::vector<int32_t> zones
-        = zones_of(settings.input_path, settings.input_member, settings.from, false);
-    for (AddedList const& added : settings.added) {
-        for (int32_t zone : zones_of(added.path, added.member, added.form, false)) {
+    std::vector<int32_t> zones = zones_of(held.input, settings.from, false);
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        for (int32_t zone : zones_of(held.added[added], settings.added[added].form, false)) {
             if (std::ranges::find(zones, zone) == zones.end())
                 zones.push_back(zone);
         }
@@ -365,12 +372,10 @@ bool one_zone_for_point_form(RunSettings const& settings, Console& console)
 }
 
 // A list's name and the date it was written, for the echo of a merge.
-std::string dated_name(std::string const& path, std::string const& member)
+std::string dated_name(HeldList const& list)
 {
-    std::string name = list_name(path, member);
-    File file = open_for_reading(path);
-    auto written = file.is_open() ? last_write_seconds(file) : std::nullopt;
-    auto time = written ? local_time_of(*written) : std::nullopt;
+    std::string name = list_name(list.path, list.member);
+    auto time = list.stamp_at_open ? local_time_of(*list.stamp_at_open) : std::nullopt;
     if (!time)
         return name;
     // Appended piece by piece: g++ 12 warns wrongly about chains of them.
@@ -390,11 +395,11 @@ std::string dated_name(std::string const& path, std::string const& member)
 }
 
 // Reads an added list whole; false after the message when it can't be.
-bool hold_added_list(AddedList& list, PassReport* report, Console& console)
+bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
 {
     if (report)
         list.report_source = report->add_source(list.path);
-    ListSource source(list.path, list.member);
+    ListSource source(opened.file, opened.member);
     if (!source.is_open()) {
         console.error_line("ERROR: Cannot open file " + list.path + " for input.");
         return false;
@@ -462,6 +467,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     }
 
     RunSettings settings;
+    HeldLists held;
     // It changes what -I and -N find, wherever it stands.
     auto options = arguments.subspan(1);
     settings.packed = std::ranges::find(options, "--packed") != options.end();
@@ -470,7 +476,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     });
     FromChoice from { InputForm::ThreeD };
     for (auto const& argument : options) {
-        if (read_option(argument, settings, from, console) == OptionResult::Rejected)
+        if (read_option(argument, settings, held, from, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
     if (!settings.input_given) {
@@ -478,7 +484,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         return RunResult::Failed;
     }
     std::vector<ListForms> forms;
-    if (!choose_forms(settings, from, forms, console))
+    if (!choose_forms(settings, held, from, forms, console))
         return RunResult::Failed;
     // Without a nodelist only the command line can give the zone, where the
     // list's own lines don't.
@@ -509,13 +515,12 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
 
     bool const merging = !settings.added.empty();
     console.out_line("Input.....: "
-        + (merging ? dated_name(settings.input_path, settings.input_member)
+        + (merging ? dated_name(held.input)
                    : list_name(settings.input_path, settings.input_member)));
     if (!forms.front().echo.empty())
         console.out_line("Read as...: " + forms.front().echo);
     for (size_t added = 0; added < settings.added.size(); ++added) {
-        AddedList const& list = settings.added[added];
-        console.out_line("Added.....: " + dated_name(list.path, list.member));
+        console.out_line("Added.....: " + dated_name(held.added[added]));
         if (!forms[added + 1].echo.empty())
             console.out_line("Read as...: " + forms[added + 1].echo);
     }
@@ -535,21 +540,18 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     if (settings.verify_crcs) {
         // The settings go out ahead of what is said about the lists.
         console.flush();
-        if (check_crc_of(settings.input_path, console, settings.input_member)
-                != CrcCheckResult::Passed
-            || std::ranges::any_of(settings.added,
-                [&](AddedList const& added) {
-                    return check_crc_of(added.path, console, added.member)
-                        != CrcCheckResult::Passed;
+        if (check_crc_of(held.input, console) != CrcCheckResult::Passed
+            || std::ranges::any_of(held.added,
+                [&](HeldList& added) {
+                    return check_crc_of(added, console) != CrcCheckResult::Passed;
                 })
             || (settings.use_nodelist
-                && check_crc_of(settings.nodelist_path, console, settings.nodelist_member)
-                    != CrcCheckResult::Passed))
+                && check_crc_of(held.nodelist, console) != CrcCheckResult::Passed))
             return RunResult::Failed;
     }
     std::string header_start;
     if (settings.dated_header) {
-        auto dated_start = dated_header_start(settings.input_path, console, settings.input_member);
+        auto dated_start = dated_header_start(held.input, console);
         if (!dated_start)
             return RunResult::Failed;
         header_start = *dated_start;
@@ -557,11 +559,11 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     std::unique_ptr<PassReport> report;
     if (settings.keeps_report())
         report = std::make_unique<PassReport>();
-    for (AddedList& added : settings.added) {
-        if (!hold_added_list(added, report.get(), console))
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        if (!hold_added_list(settings.added[added], held.added[added], report.get(), console))
             return RunResult::Failed;
     }
-    if (!one_zone_for_point_form(settings, console))
+    if (!one_zone_for_point_form(settings, held, console))
         return RunResult::Failed;
     NameIndex index;
     if (settings.use_nodelist) {
@@ -572,12 +574,12 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         // A list whose Boss lines carry their zone names the region's zone.
         std::optional<int32_t> zone = settings.zone;
         if (!zone) {
-            auto first = zones_of(settings.input_path, settings.input_member, settings.from, true);
+            auto first = zones_of(held.input, settings.from, true);
             if (!first.empty())
                 zone = first.front();
         }
-        if (scan_nodelist(settings.nodelist_path, settings.region, index, console, zone,
-                settings.nodelist_member, std::move(notices))
+        if (scan_nodelist(held.nodelist.file, settings.nodelist_path, settings.region, index,
+                console, zone, settings.nodelist_member, std::move(notices))
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
@@ -592,7 +594,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary, report.get())
+    if (convert_pointlist(settings, header_start, index, console, summary, report.get(),
+            { &held.input, settings.use_nodelist ? &held.nodelist : nullptr })
         != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {

@@ -56,6 +56,8 @@ public:
     Status write(std::span<char const> data);
     // Writes `data` at `offset`; the position for write() stays where it was.
     Status write_at(std::span<char const> data, uint64_t offset);
+    // Sets the position for read() back to the start of the file.
+    Status rewind();
     // Cuts the file to nothing; the position stays where it is.
     Status truncate();
     // Has the system store what was written.

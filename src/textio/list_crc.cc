@@ -171,9 +171,10 @@ ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer)
     return check;
 }
 
-ListCrcCheck check_list_crc(std::string const& path, std::string const& member)
+namespace {
+
+ListCrcCheck check_opened_list(ListSource& file)
 {
-    ListSource file(path, member);
     if (!file.is_open()) {
         ListCrcCheck check;
         check.status = Status::failure(Operation::Open, 0);
@@ -186,4 +187,18 @@ ListCrcCheck check_list_crc(std::string const& path, std::string const& member)
     if (check.status.ok())
         check.status = file.finish(block);
     return check;
+}
+
+}
+
+ListCrcCheck check_list_crc(std::string const& path, std::string const& member)
+{
+    ListSource file(path, member);
+    return check_opened_list(file);
+}
+
+ListCrcCheck check_list_crc(File& file, std::string const& member)
+{
+    ListSource source(file, member);
+    return check_opened_list(source);
 }

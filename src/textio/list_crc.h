@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/file.h"
+
 #include "textio/byte_stream.h"
 #include "textio/line_reader.h"
 
@@ -74,3 +76,5 @@ ListCrcCheck check_list_crc(ByteSource& source, std::span<char> buffer);
 // The same for the file at `path`, or for its member `member` when it is a
 // zip archive.
 ListCrcCheck check_list_crc(std::string const& path, std::string const& member = {});
+// The same for a list the run holds open, read from its start.
+ListCrcCheck check_list_crc(File& file, std::string const& member);

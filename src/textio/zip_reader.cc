@@ -40,7 +40,10 @@ bool starts_like_zip(std::string_view first_bytes)
 // The archive's bytes as minizip reads them: by position, from the file or
 // from memory.
 struct ZipReader::State {
-    File file;
+    // The archive's own file, or none when it is read from one the caller
+    // holds open.
+    File own_file;
+    File* file { &own_file };
     std::string_view memory;
     bool in_memory { false };
     uint64_t size { 0 };
@@ -75,7 +78,7 @@ struct ZipReader::State {
             position += taken;
             return static_cast<uLong>(taken);
         }
-        ReadCount read = file.read_at({ static_cast<char*>(into), wanted }, position);
+        ReadCount read = file->read_at({ static_cast<char*>(into), wanted }, position);
         if (!read.status.ok() && read_failure.ok())
             read_failure = read.status;
         position += read.count;
@@ -151,11 +154,24 @@ bool ZipReader::is_open() const { return m_state && m_state->archive; }
 
 Status ZipReader::open_file(std::string const& path)
 {
-    m_state = std::make_unique<State>();
-    m_state->file = open_for_reading(path);
-    if (!m_state->file.is_open())
+    File file = open_for_reading(path);
+    if (!file.is_open())
         return Status::last_error(Operation::Open);
-    auto size = size_of(m_state->file);
+    m_state = std::make_unique<State>();
+    m_state->own_file = std::move(file);
+    return open_with_file();
+}
+
+Status ZipReader::open(File& file)
+{
+    m_state = std::make_unique<State>();
+    m_state->file = &file;
+    return open_with_file();
+}
+
+Status ZipReader::open_with_file()
+{
+    auto size = size_of(*m_state->file);
     if (!size)
         return Status::last_error(Operation::Inspect);
     m_state->size = *size;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "system/file.h"
 #include "system/status.h"
 #include "textio/byte_stream.h"
 
@@ -44,6 +45,9 @@ public:
     ZipReader& operator=(ZipReader const&) = delete;
 
     Status open_file(std::string const& path);
+    // Reads the archive from a file the caller holds open (by position, so
+    // the file may be read again afterwards); `file` must outlive the reader.
+    Status open(File& file);
     // `bytes` must outlive the reader.
     Status open_memory(std::string_view bytes);
     bool is_open() const;
@@ -71,6 +75,7 @@ public:
     struct State;
 
 private:
+    Status open_with_file();
     Status open_with_state();
     std::unique_ptr<State> m_state;
 };

@@ -6,8 +6,10 @@
 //   VORLAN_FAULT_AT     N, counted from 1 over calls of that operation
 //   VORLAN_FAULT_FILE   when set, only calls on a descriptor whose file's
 //                       path ends with this text are counted
-//   VORLAN_FAULT_MODE   "fail" (the default), "stall", or "delay" (the call
-//                       waits half a second, then is made as usual)
+//   VORLAN_FAULT_MODE   "fail" (the default), "stall", "delay" (the call
+//                       waits half a second, then is made as usual) or
+//                       "wait" (the call waits until the file named by
+//                       VORLAN_FAULT_RESUME exists, then is made as usual)
 //   VORLAN_FAULT_MARK   a file created when the fault strikes
 //   VORLAN_FAULT_ERROR  "EINVAL" to fail with that in place of the
 //                       operation's usual error (an I/O error for the syncs)
@@ -97,6 +99,12 @@ Verdict count_call(char const* operation, unsigned long& calls, int descriptor =
     }
     if (mode && std::strcmp(mode, "delay") == 0) {
         usleep(500000);
+        return Verdict::Pass;
+    }
+    if (mode && std::strcmp(mode, "wait") == 0) {
+        char const* resume = std::getenv("VORLAN_FAULT_RESUME");
+        while (resume && access(resume, F_OK) != 0)
+            usleep(10000);
         return Verdict::Pass;
     }
     return Verdict::Fail;

@@ -92,6 +92,12 @@ Status File::write_at(std::span<char const> data, uint64_t offset)
     });
 }
 
+Status File::rewind()
+{
+    return lseek(descriptor_of(*this), 0, SEEK_SET) == 0 ? Status()
+                                                         : Status::last_error(Operation::Seek);
+}
+
 Status File::truncate()
 {
     return ftruncate(descriptor_of(*this), 0) == 0 ? Status()

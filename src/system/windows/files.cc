@@ -92,6 +92,14 @@ Status File::write_at(std::span<char const> data, uint64_t offset)
 }
 
 // A file just opened: its position, where the end is set, is its start.
+Status File::rewind()
+{
+    LARGE_INTEGER start {};
+    return SetFilePointerEx(handle_of(*this), start, nullptr, FILE_BEGIN)
+        ? Status()
+        : Status::last_error(Operation::Seek);
+}
+
 Status File::truncate()
 {
     return SetEndOfFile(handle_of(*this)) ? Status() : Status::last_error(Operation::Write);
