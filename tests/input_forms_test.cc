@@ -473,6 +473,23 @@ TEST(MergedLists, RealSegmentsInShuffledOrderGiveTheWholeList)
         EXPECT_NE(merged.error.find("\nbosses written: 296\n"), std::string::npos) << merged.error;
         EXPECT_EQ(read_file(directory / "merged.4d"), read_file(directory / "whole.4d"));
     }
+    // The 3d list itself cut into three at its Host lines, the head with the
+    // middle part.
+    std::vector<size_t> hosts;
+    for (size_t at = list.find("\nHost,"); at != std::string::npos;
+         at = list.find("\nHost,", at + 1))
+        hosts.push_back(at + 1);
+    size_t const first_cut = hosts[hosts.size() / 3];
+    size_t const second_cut = hosts[2 * hosts.size() / 3];
+    write_file(directory / "part0.3d", list.substr(hosts.front(), first_cut - hosts.front()));
+    write_file(directory / "part1.3d",
+        list.substr(0, hosts.front()) + list.substr(first_cut, second_cut - first_cut));
+    write_file(directory / "part2.3d", list.substr(second_cut));
+    convert(directory.path(), { "-I:points.001", "-N:nodelist.362", "-O:whole.4d", "-P" });
+    convert(directory.path(),
+        { "-I:part1.3d", "--add=part2.3d", "--add=part0.3d", "--from=3d", "-N:nodelist.362",
+            "-O:merged.4d", "-P" });
+    EXPECT_EQ(read_file(directory / "merged.4d"), read_file(directory / "whole.4d"));
 }
 
 // The date the echo of a merge gives a file written at `seconds`.

@@ -81,6 +81,10 @@ size_t find_bosses(
     size_t const first = bosses.size();
     for_each_line(
         lines, 0, lines.size(), 1, [&](std::string_view line, uint64_t number, size_t start) {
+            // Only its Host lines tell where a 3d list's bosses are, or change
+            // what its reader carries.
+            if (held.list().form == InputForm::ThreeD && !line.starts_with('H'))
+                return;
             RecordReader::Context const before = held.reader().context();
             auto record = held.read(line, number);
             if (!record || record->kind != RecordKind::Boss)
@@ -108,6 +112,8 @@ void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
     int32_t fallback_zone, PassReport* report)
 {
     std::string first_lines;
+    // Lines lose their CRs: never more than the file and a last line end.
+    first_lines.reserve(static_cast<size_t>(settings.input_size) + 1);
     hold_lines(first, first_lines);
     if (!first.status().ok())
         return;

@@ -74,6 +74,9 @@ struct RunSettings {
     bool names_files { false };
     // --add, in the order given.
     std::vector<AddedList> added;
+    // The -I list's size when the run opened it, which a merge holding the
+    // list whole reserves at once; 0 when not known.
+    uint64_t input_size { 0 };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

@@ -400,6 +400,8 @@ bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Cons
     if (report)
         list.report_source = report->add_source(list.path);
     ListSource source(opened.file, opened.member);
+    if (opened.member.empty() && opened.size_at_open)
+        list.lines.reserve(static_cast<size_t>(*opened.size_at_open) + 1);
     if (!source.is_open()) {
         console.error_line("ERROR: Cannot open file " + list.path + " for input.");
         return false;
@@ -559,6 +561,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     std::unique_ptr<PassReport> report;
     if (settings.keeps_report())
         report = std::make_unique<PassReport>();
+    if (held.input.member.empty())
+        settings.input_size = held.input.size_at_open.value_or(0);
     for (size_t added = 0; added < settings.added.size(); ++added) {
         if (!hold_added_list(settings.added[added], held.added[added], report.get(), console))
             return RunResult::Failed;
