@@ -99,7 +99,7 @@ size_t find_bosses(
 
 }
 
-void hold_lines(LineReader& reader, std::string& lines)
+void hold_lines(LineReader& reader, HeldText& lines)
 {
     std::span<char> line;
     while (reader.read_line(line)) {
@@ -111,7 +111,7 @@ void hold_lines(LineReader& reader, std::string& lines)
 void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
     int32_t fallback_zone, PassReport* report)
 {
-    std::string first_lines;
+    HeldText first_lines;
     // Lines lose their CRs: never more than the file and a last line end.
     first_lines.reserve(static_cast<size_t>(settings.input_size) + 1);
     hold_lines(first, first_lines);

@@ -9,7 +9,7 @@
 #include <string>
 
 // Appends every line `reader` gives to `lines`, each ended by LF.
-void hold_lines(LineReader& reader, std::string& lines);
+void hold_lines(LineReader& reader, HeldText& lines);
 
 // Hands `pass` the records of the -I list read from `first` merged with
 // those of settings.added: the lines before the first list's first boss,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "listfmt/list_record.h"
+#include "system/memory.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,13 +37,17 @@ constexpr std::string_view point_keyword(ListForm form)
     return form == ListForm::Boss ? std::string_view() : std::string_view("Point");
 }
 
+// The lines of a list held whole, each ended by LF: filled once and kept,
+// so in large blocks (huge pages where the system has them).
+using HeldText = std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>;
+
 // A list given with --add, held whole by the run before the output is
-// opened: its lines as the line reader gives them, each ended by LF.
+// opened: its lines as the line reader gives them.
 struct AddedList {
     std::string path;
     std::string member;
     InputForm form { InputForm::ThreeD };
-    std::string lines;
+    HeldText lines;
     // How the report names its lines.
     uint16_t report_source { 0 };
 };
