@@ -154,6 +154,14 @@ if(BUILD_TESTING)
     COMMAND sh "${VORLAN_PACKAGE_TESTS}/man_lint.sh"
             "${VORLAN_MAN_PAGE}" "$<TARGET_FILE:vorlan>" "${PROJECT_VERSION}")
 
+  # Both variants of the manual page render without a warning and close
+  # every block they open.
+  set(VORLAN_WINDOWS_MAN_PAGE "${PROJECT_BINARY_DIR}/doc/vorlan-windows.1")
+  vorlan_write_manual("${VORLAN_WINDOWS_MAN_PAGE}" windows)
+  add_test(NAME man_page_render
+    COMMAND sh "${VORLAN_PACKAGE_TESTS}/man_render_test.sh"
+            "${VORLAN_MAN_PAGE}" "${VORLAN_WINDOWS_MAN_PAGE}")
+
   # Every message the binary writes in a set of runs is one that the manual
   # page lists under DIAGNOSTICS.
   add_test(NAME man_page_messages

@@ -308,6 +308,9 @@ TEST(EndToEnd, ListForms)
         form_case("zone 3's region 50", { "-R:50", "--form=poss", "--zone=3" },
             "Form......: poss, zone 3\n",
             "Boss,3:5020/1\nPoint,1,5020/1.1,Town,Pia_Point,7-2,300\n", world_nodelist),
+        form_case("a zone with leading zeros", { "-R:50", "--form=poss", "--zone=0000003" },
+            "Form......: poss, zone 3\n",
+            "Boss,3:5020/1\nPoint,1,5020/1.1,Town,Pia_Point,7-2,300\n", world_nodelist),
         form_case("zone 3's region 50 in the point form", { "-R:50", "--zone=3" }, "",
             "Host,5020,Net_3,City,Host_3,7-0,300\n,1,Boss_zone_3,Town,Sysop_3,7-1,300\n"
             "Point,1,5020/1.1,Town,Pia_Point,7-2,300\n",
@@ -315,6 +318,163 @@ TEST(EndToEnd, ListForms)
     };
     for (auto const& row : cases)
         assert_case(row);
+}
+
+namespace {
+
+// Region 54 is the last of zone 2; behind the Zone line of zone 3 stands a
+// net of zone 3 with a node 543/20, which zone 2 does not have.
+std::string const zone_end_nodelist
+    = "Zone,2,Europe,Somewhere,Coordinator,-Unpublished-,300\r\n"
+      "Region,54,Last_2,Somewhere,Coordinator,-Unpublished-,300\r\n"
+      "Host,5400,Net_5400,City,Host_5400,7-0,300\r\n"
+      ",1,Boss_5400,Town,Sysop_5400,7-1,300\r\n"
+      "Zone,3,Australia_NZ_PNG,Somewhere,Coordinator,-Unpublished-,300\r\n"
+      "Host,543,Net_543_zone_3,City,Host_543,7-0,300\r\n"
+      ",20,Node_20_zone_3,Town,Sysop_20,7-20,300\r\n"
+      "Region,50,East_3,Somewhere,Coordinator,-Unpublished-,300\r\n";
+std::string const zone_end_points = "Host,1,543/20,Town,Sysop_20,7-20,300\r\n"
+                                    ",1,543/20.1,Town,Pia_Point,7-21,300\r\n"
+                                    "Host,1,5400/1,Town,Sysop_5400,7-1,300\r\n"
+                                    ",1,5400/1.1,Town,Pia_Point,7-2,300\r\n";
+std::string const zone_end_scan = "Nodelist..: nodelist.001\nRegion....: 54\n\n"
+                                  "Processing nodelist to get the nodes' names...\n\n"
+                                  "Processing pointlist...\n\nFinished.\n";
+std::string const zone_line_named
+    = "nodelist.001 line 5: Zone line inside the region: 'Zone,3,Australia_NZ_PNG,Somewh'\n";
+
+std::string zone_end_report(std::string const& bosses_and_points)
+{
+    return "Report:\n" + bosses_and_points
+        + "points dropped, no boss: 0\npoints dropped, of a dropped boss: 0\n"
+          "lines dropped, not an entry: 0\nentries of kind E: 0\n";
+}
+
+}
+
+// Where the run knows the zone (a boss or poss form, --zone) the region ends
+// at the next Zone line; the point form without --zone keeps the old rule
+// and --report names the Zone line inside the region.
+TEST(EndToEnd, RegionEndsWithItsZoneWhenTheZoneIsKnown)
+{
+    Files const files { { "points.001", zone_end_points }, { "nodelist.001", zone_end_nodelist } };
+    std::vector<std::string> const run { "-I:points.001", "-O:out.4d", "-N:nodelist.001", "-R:54" };
+    auto with = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    };
+    std::string const dropped_boss
+        = ";E --- Not found in Nodelist: 'Host,1,543/20,Town,Sysop_20,7-...'\n";
+    std::string const point_form_list = "Host,543,Net_543_zone_3,City,Host_543,7-0,300\n"
+                                        ",20,Node_20_zone_3,Town,Sysop_20,7-20,300\n"
+                                        "Point,1,543/20.1,Town,Pia_Point,7-21,300\n"
+                                        "Host,5400,Net_5400,City,Host_5400,7-0,300\n"
+                                        ",1,Boss_5400,Town,Sysop_5400,7-1,300\n"
+                                        "Point,1,5400/1.1,Town,Pia_Point,7-2,300\n";
+    std::string const point_form_report = zone_end_report(
+        "bosses written: 2\nbosses dropped, not in the nodelist region: 0\nbosses dropped, listed "
+        "there as Down: 0\nbosses dropped, address unreadable: 0\npoints written: 2\n");
+    Case const cases[] = {
+        { .name = "boss form",
+            .arguments = with({ "--form=boss" }),
+            .files = files,
+            .out = echo + "Form......: boss, zone of the region in the nodelist\n" + zone_end_scan,
+            .error = "ERROR: No entry in Nodelist for Node 543/20 - skipped.\n",
+            .output_file = crlf(
+                dropped_boss + "Boss,2:5400/1\n,1,5400/1.1,Town,Pia_Point,7-2,300\n" + end_line) },
+        { .name = "point form",
+            .arguments = run,
+            .files = files,
+            .out = echo + zone_end_scan,
+            .output_file = crlf(point_form_list + end_line) },
+        { .name = "point form with --report",
+            .arguments = with({ "--report" }),
+            .files = files,
+            .out = echo + zone_end_scan,
+            .error = point_form_report + zone_line_named,
+            .output_file = crlf(point_form_list + end_line) },
+        { .name = "point form with --strict",
+            .arguments = with({ "--strict" }),
+            .files = files,
+            .out = echo + zone_end_scan,
+            .status = 2,
+            .output_file = crlf(point_form_list + end_line) },
+    };
+    for (auto const& row : cases)
+        assert_case(row);
+}
+
+// In the real world nodelist zone 2 has no node 543/20, zone 3 has: a boss
+// form run over region 54 of zone 2 drops it, and the point form still finds
+// it behind the Zone line and, with --report, names that line.
+TEST(EndToEnd, RealRegionEndsWithItsZone)
+{
+    std::filesystem::path const real
+        = std::filesystem::path(VORLAN_SOURCE_DIR) / ".." / "shared" / "realdata" / "NODELIST.362";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "NODELIST.362 is not on this machine";
+    ScopedTempDir directory;
+    write_file(directory.path() / "points.001",
+        "Host,1,543/20,Town,Sysop,7-20,300\r\n,1,543/20.1,Town,Pia_Point,7-21,300\r\n");
+    std::filesystem::create_symlink(
+        std::filesystem::canonical(real), directory.path() / "NODELIST.362");
+    std::vector<std::string> const arguments { "-I:points.001", "-N:NODELIST.362", "-R:54",
+        "-O:out.4d" };
+    std::vector<std::string> boss = arguments;
+    boss.push_back("--form=boss");
+    RunResult result = run_program(directory.path(), boss);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.error, "ERROR: No entry in Nodelist for Node 543/20 - skipped.\n");
+    EXPECT_EQ(read_file(directory.path() / "out.4d").find("Boss,"), std::string::npos);
+
+    std::vector<std::string> point = arguments;
+    point.push_back("--report");
+    result = run_program(directory.path(), point);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_TRUE(result.error.ends_with("NODELIST.362 line 31300: Zone line inside the region: "
+                                       "'Zone,3,Australia_NZ_PNG,Doveto'\n"))
+        << result.error;
+    EXPECT_NE(read_file(directory.path() / "out.4d").find("Point,1,543/20.1"), std::string::npos);
+}
+
+// A run that uses the zone reads Zone lines in decimal; one whose zone-giving
+// Zone line names no zone stops with the line it read.
+TEST(EndToEnd, ZoneLinesAreReadAsWrittenWhereTheZoneIsUsed)
+{
+    auto nodelist = [](std::string const& zone_line) {
+        return zone_line
+            + "\r\nRegion,50,East,Somewhere,Coordinator,-Unpublished-,300\r\n"
+              "Host,5020,Net,City,Host,7-0,300\r\n,1,Boss,Town,Sysop,7-1,300\r\n";
+    };
+    std::vector<std::string> const arguments { "-I:points.001", "-O:out.4d", "-N:nodelist.001",
+        "-R:50", "--form=boss" };
+    std::string const form_echo = echo + "Form......: boss, zone of the region in the nodelist\n"
+        + "Nodelist..: nodelist.001\nRegion....: 50\n\n"
+          "Processing nodelist to get the nodes' names...\n";
+    std::vector<Case> cases;
+    cases.push_back({ .name = "Zone,010 is zone 10",
+        .arguments = arguments,
+        .files = { { "points.001", world_points }, { "nodelist.001", nodelist("Zone,010,Ten") } },
+        .out = form_echo + "\nProcessing pointlist...\n\nFinished.\n",
+        .output_file = crlf("Boss,10:5020/1\n,1,5020/1.1,Town,Pia_Point,7-2,300\n" + end_line) });
+    for (std::string zone_line : { "Zone,65535,Too_high_for_a_zone_number_here", "Zone,0,None",
+             "Zone,-1,Below", "Zone,junk,Name", "Zone,0x10,Hex" }) {
+        cases.push_back({ .name = "a Zone line that gives no zone",
+            .arguments = arguments,
+            .files = { { "points.001", world_points }, { "nodelist.001", nodelist(zone_line) },
+                { "out.4d", old_list } },
+            .out = form_echo,
+            .error = "ERROR: nodelist.001 line 1: the Zone line before region 50 gives no zone "
+                     "from 1 to 32767: '"
+                + zone_line.substr(0, 30) + "'\n",
+            .status = 1,
+            .output_file = old_list });
+    }
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.files.at("nodelist.001"));
+        assert_case(row);
+    }
 }
 
 TEST(EndToEnd, ListFormErrorsLeaveTheOutputAsItWas)

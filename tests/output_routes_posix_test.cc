@@ -431,6 +431,123 @@ TEST_P(OutputRoutes, LoseNeitherList)
     remove_temporary_lists(scene.temporary_folder);
 }
 
+// A 4d list of about `size` bytes that ends with the end line, as an old
+// list in the output does.
+std::string old_list_of_size(size_t size)
+{
+    std::string const line = "Point,1,9/9.1,Old_Town,Old_Sysop,49-9-999,300,XA\r\n";
+    std::string const end = ";S End of 4d Pointnet\r\n";
+    std::string text = crlf(generated_by);
+    while (text.size() + line.size() + end.size() <= size)
+        text += line;
+    text += std::string(size - text.size() - end.size(), ';');
+    return text + end;
+}
+
+// What a keeper finds after a copy into the output was killed at each of its
+// writes, with the old list larger, smaller, and exactly as long as the new
+// one without its end line: the recovery rule must never keep a mix. A file
+// that ends with the end line is whole (the old list or the new one); a
+// leftover temporary file that ends with it is the complete new list.
+TEST(CopyBackTail, AKillAtAnyWriteLeavesWhatTheRecoveryRuleSays)
+{
+    if (!fault_injection_available())
+        GTEST_SKIP() << "the fault shim needs Linux and glibc";
+    std::string const end = ";S End of 4d Pointnet\r\n";
+    ScopedTempDir scratch;
+    fs::path const work = scratch.path() / "work";
+    write_file(scratch.path() / "inputs" / "points.001", many_points(20000));
+    ASSERT_EQ(run_in(scratch.path() / "inputs", { { "-I:points.001", "-O:new.4d" } }).status, 0);
+    std::string const list = read_file(scratch.path() / "inputs" / "new.4d");
+    size_t const blocks = (list.size() + 256 * 1024 - 1) / (256 * 1024);
+    ASSERT_GE(blocks, 3u);
+    for (size_t old_size : { list.size() * 2, list.size() / 3, list.size() - end.size() }) {
+        std::string const old = old_list_of_size(old_size);
+        // The body's blocks, the end line, and one beyond: no kill, the run ends.
+        for (size_t write = 1; write <= blocks + 2; ++write) {
+            SCOPED_TRACE("old list of " + std::to_string(old.size()) + " bytes, killed at write "
+                + std::to_string(write));
+            fs::remove_all(work);
+            write_file(work / "out.4d", old);
+            fs::create_hard_link(work / "out.4d", work / "other.4d");
+            fs::path mark = scratch.path() / "fault-struck";
+            fs::remove(mark);
+            Launch launch;
+            launch.arguments
+                = { "-I:" + (scratch.path() / "inputs" / "points.001").string(), "-O:out.4d" };
+            launch.environment = fault_environment("pwrite", write, "stall", mark);
+            launch.environment.push_back({ "VORLAN_FAULT_FILE", "/out.4d" });
+            Started started = start_in(work, launch);
+            if (write <= blocks + 1) {
+                ASSERT_TRUE(wait_for_file(mark));
+                kill(started.pid, SIGKILL);
+            }
+            RunResult result = finish(started);
+            std::string output = read_file(work / "out.4d");
+            if (output.ends_with(end)) {
+                EXPECT_TRUE(output == old || output == list)
+                    << "a mix of " << output.size() << " bytes ends with the end line";
+            }
+            auto leftovers = temporary_lists(work);
+            for (auto const& [name, text] : leftovers) {
+                if (text.ends_with(end)) {
+                    EXPECT_EQ(text, list) << name;
+                } else {
+                    EXPECT_EQ(output, old) << name << " is unfinished, so the output is old";
+                }
+            }
+            if (write <= blocks + 1) {
+                EXPECT_EQ(result.signal, SIGKILL);
+                EXPECT_EQ(leftovers.size(), 1u);
+            } else {
+                EXPECT_EQ(result.status, 0) << result.error;
+                EXPECT_EQ(output, list);
+                EXPECT_TRUE(leftovers.empty());
+            }
+        }
+    }
+}
+
+// The dated first line is patched in after the list is written: a kill
+// while it is patched leaves a temporary file without its end line, and the
+// old list in place; one killed later, before the rename, leaves the whole
+// list, first line and all.
+TEST(CopyBackTail, AKillWhileTheFirstLineIsPatchedLeavesNoFileThatLooksWhole)
+{
+    if (!fault_injection_available())
+        GTEST_SKIP() << "the fault shim needs Linux and glibc";
+    ScopedTempDir scratch;
+    fs::path const work = scratch.path();
+    write_file(work / "points.001", many_points(2000));
+    ASSERT_EQ(run_in(work, { { "-I:points.001", "-O:whole.4d", "--header" } }).status, 0);
+    std::string const whole = read_file(work / "whole.4d");
+    std::string const end = ";S End of 4d Pointnet\r\n";
+    for (char const* call : { "pwrite", "fsync" }) {
+        SCOPED_TRACE(std::string("killed at the first ") + call);
+        write_file(work / "out.4d", old_list);
+        fs::path mark = work / "fault-struck";
+        fs::remove(mark);
+        Launch launch;
+        launch.arguments = { "-I:points.001", "-O:out.4d", "--header" };
+        launch.environment = fault_environment(call, 1, "stall", mark);
+        Started started = start_in(work, launch);
+        ASSERT_TRUE(wait_for_file(mark));
+        kill(started.pid, SIGKILL);
+        finish(started);
+        EXPECT_EQ(read_file(work / "out.4d"), old_list);
+        auto leftovers = temporary_lists(work);
+        EXPECT_EQ(leftovers.size(), 1u);
+        for (auto const& [name, text] : leftovers) {
+            if (std::string(call) == "pwrite") {
+                EXPECT_FALSE(text.ends_with(end)) << name;
+            } else {
+                EXPECT_EQ(text, whole) << name;
+            }
+            fs::remove(work / name);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, OutputRoutes, testing::ValuesIn(cases()), [](testing::TestParamInfo<Case> const& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;

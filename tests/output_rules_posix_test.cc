@@ -348,6 +348,30 @@ Row const rows[] = {
                 EXPECT_EQ(state_of(scene.out()).owner, 0u);
                 EXPECT_EQ(state_of(scene.out()).mode & 07777, 0666u);
             } },
+    { .name = "WriteOnlyListOfAGroupTheUserIsNotInIsWrittenAndTheCheckAgrees",
+        .prepare =
+            [](Scene& scene) {
+                fs::permissions(scene.work, static_cast<fs::perms>(0777));
+                write_file(scene.out(), old_list);
+                EXPECT_EQ(chown(scene.out().c_str(), nobody, 0), 0);
+                fs::permissions(scene.out(), static_cast<fs::perms>(0222));
+                scene.launch.as_nobody = true;
+                return needs_root();
+            },
+        .error
+        = in_place_warning + "its owner and group cannot be given to a new file\n" + zone_warning,
+        .list = new_list,
+        .no_temporary_file_left = true,
+        .check =
+            [](Scene& scene, RunResult const&) {
+                // The temporary file may only be written as well: the copy
+                // reads it through the descriptor it was made with.
+                EXPECT_EQ(state_of(scene.out()).mode & 07777, 0222u);
+                EXPECT_EQ(state_of(scene.out()).owner, nobody);
+                scene.launch.arguments.push_back("--check");
+                RunResult check = run_in(scene.work, scene.launch);
+                EXPECT_EQ(check.status, 0) << check.error;
+            } },
     { .name = "NameOf250CharactersIsStillReplacedWhole",
         .prepare =
             [](Scene& scene) {

@@ -86,6 +86,15 @@ TEST(PackedLists, ArchivesAndWhatIsTakenFromThem)
             .out = nodelist_run_console("NODELIST.Z01 (NODELIST.001)"),
             .error = zone_warning,
             .output_file = worked_example_output },
+        { .name = "the named one in a folder, beside the folder's entry and a readme",
+            .arguments = packed_nodelist_run,
+            .files = { { "points.001", worked_example_input },
+                { "NODELIST.Z01",
+                    zip_archive({ { "lists/", "", false }, { "lists/README.TXT", "read me" },
+                        { "lists/NODELIST.001", worked_example_nodelist } }) } },
+            .out = nodelist_run_console("NODELIST.Z01 (lists/NODELIST.001)"),
+            .error = zone_warning,
+            .output_file = worked_example_output },
         { .name = "newer than the plain list beside it",
             .arguments = { "-I:points.001", "-N:NODELIST.*", "-O:out.4d", "--packed" },
             .files
@@ -127,7 +136,16 @@ TEST(PackedLists, UnfitArchivesEndTheRunAndKeepTheOldList)
     std::vector<ZipMember> const stored_points { { "POINTS.001", worked_example_input, false } };
     std::string const whole = zipped("NODELIST.001", worked_example_nodelist);
     std::string const filled = worked_example_nodelist + std::string(2 << 20, '\0');
+    // The list's entry in the central directory says 100 bytes more than its
+    // own header.
+    std::string size_lie = zipped("NODELIST.001", worked_example_nodelist, false);
+    size_lie[size_lie.rfind(std::string("PK\x01\x02", 4)) + 24] += 100;
     Case const cases[] = {
+        refused("a size lie in the central directory", packed_nodelist_run,
+            "ERROR: Cannot read file NODELIST.Z01: not a sound zip archive (damaged or cut "
+            "short)\n",
+            { { "points.001", worked_example_input }, { "out.4d", old_list },
+                { "NODELIST.Z01", size_lie } }),
         refused("two members, neither named as the archive", packed_nodelist_run,
             "ERROR: NODELIST.Z01 holds no list: no member named NODELIST.<number>, and 2 "
             "members\n",

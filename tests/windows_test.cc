@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -304,4 +306,35 @@ TEST_F(WindowsEndToEnd, OutputAsAPlainOpenWouldTreatIt)
     EXPECT_TRUE(after_both.ends_with(crlf(end_line)));
     for (auto const& entry : fs::directory_iterator(directory.path()))
         EXPECT_EQ(entry.path().filename().string().find(".vorlan-"), std::string::npos);
+}
+
+// Standard output redirected to a file (`>>app.4d`) is written through the
+// handle the run was given: the list is appended once complete, and a
+// refused run leaves the file as it was.
+TEST_F(WindowsEndToEnd, StandardOutputFileIsAppendedTo)
+{
+    ScopedTempDir directory;
+    write_file(directory / "points.001", worked_example_input);
+    std::string const earlier = "earlier line\r\n";
+    fs::path const log = directory / "app.4d";
+    for (bool refused : { false, true }) {
+        SCOPED_TRACE(refused ? "refused" : "appended");
+        write_file(log, earlier);
+        int descriptor = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        Launch launch;
+        launch.arguments = { "-I:points.001", "-O:" + windows_path(log) };
+        if (refused)
+            launch.arguments.push_back("--max-shrink=20");
+        launch.out_descriptor = descriptor;
+        RunResult result = run_in(directory.path(), launch);
+        close(descriptor);
+        EXPECT_EQ(result.status, refused ? 1 : 0) << result.error;
+        EXPECT_EQ(read_file(log), refused ? earlier : earlier + converted);
+    }
+
+    // The null device gets the list once it is made.
+    RunResult result = run_program(directory.path(), { "-I:points.001", "-O:NUL" });
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.error, zone_warning);
 }

@@ -111,6 +111,32 @@ bool within_max_shrink(RunSettings const& settings, std::optional<uint64_t> old_
     return false;
 }
 
+// A stream gets the list as it is made only where no temporary file could
+// be made for it.
+void warn_of_unfinished_stream(
+    OutputFile const& output_file, std::string const& output_path, Console& console)
+{
+    if (std::string const& folder = output_file.refused_temporary_folder(); !folder.empty())
+        console.error_line("WARNING: no temporary file can be made in " + folder + ", so "
+            + output_path + " gets the list as it is made");
+}
+
+// What the output holds when the run refuses the list at its end.
+std::string refusal_outcome(OutputRoute route)
+{
+    switch (route) {
+    case OutputRoute::Temporary:
+        break;
+    case OutputRoute::InPlace:
+        return "it was written in place and holds the new list";
+    case OutputRoute::Direct:
+        return "the new list went out as it was made";
+    case OutputRoute::Stream:
+        return "nothing of the new list went out";
+    }
+    return "the old list is kept";
+}
+
 // Whether the lists the run read are still what they were when it opened
 // them: one written meanwhile (a nightly fetch into the same file) may have
 // given the pass a mix of two lists. False after the message.
@@ -185,6 +211,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         else if (output_file.route() == OutputRoute::InPlace)
             console.error_line("WARNING: no temporary file can be made beside " + output_path
                 + ", so it is written in place");
+        warn_of_unfinished_stream(output_file, output_path, console);
     } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
         console.error_line("Cannot open file " + output_path + " for output.");
         return ConvertResult::Failed;
@@ -225,8 +252,10 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         input, input_buffer.span(), reader_notices(input_path, pointlist_source, report, console));
     ListWriter output(*sink, output_buffer.span());
     // Its CRC is patched in once the list is written.
-    if (with_header)
+    if (with_header) {
+        output_file.hold_end_until_start_is_written();
         output.write_line(header_start + crc_digits(0));
+    }
     summary = convert_lines(reader, output, settings, index, console, report);
     if (!reader.status().ok()) {
         output.abandon();
@@ -251,9 +280,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             written = output_file.overwrite_start(line).ok();
         }
     }
-    std::string const outcome = output_file.route() == OutputRoute::InPlace
-        ? "it was written in place and holds the new list"
-        : "the old list is kept";
+    std::string const outcome = refusal_outcome(output_file.route());
     if (written && !inputs_unchanged(held_inputs, outcome, console)) {
         output_file.abandon();
         return ConvertResult::Failed;

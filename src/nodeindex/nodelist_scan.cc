@@ -68,16 +68,63 @@ Status read_region_line(std::string_view line, RegionState& state, NameIndex& in
     return {};
 }
 
-// A region chosen by its zone ends at the next Zone line.
-ScanResult read_region(
-    LineReader& reader, RegionState state, NameIndex& index, bool ends_at_zone_line)
+NamedNodelistLine named_line(unsigned long line_number, std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return { line_number, std::string(line.substr(0, 30)) };
+}
+
+// A Zone line's number as a run that uses the zone reads it: decimal digits
+// (leading zeros of any count) up to the next comma, blanks around them
+// allowed, 1 to 32767; none otherwise.
+std::optional<int32_t> decimal_zone(std::string_view line)
+{
+    std::string_view field = text_behind(line, "Zone");
+    field = field.substr(0, field.find(','));
+    size_t first = field.find_first_not_of(" \t");
+    size_t last = field.find_last_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    field = field.substr(first, last - first + 1);
+    if (field.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int32_t zone = 0;
+    for (char digit : field) {
+        zone = zone * 10 + (digit - '0');
+        if (zone > 32767)
+            return std::nullopt;
+    }
+    return zone >= 1 ? std::optional(zone) : std::nullopt;
+}
+
+// The zone of a Zone line as the scan reads it: decimal where the run uses
+// the zone, else as every number of a list line is read.
+std::optional<int32_t> zone_of_line(std::string_view line, bool decimal)
+{
+    if (decimal)
+        return decimal_zone(line);
+    // A Zone line without a zone number leaves what follows without a zone.
+    int32_t number = 0;
+    read_number(text_behind(line, "Zone"), number);
+    return number >= 1 && number <= 32767 ? std::optional(number) : std::nullopt;
+}
+
+// A region chosen by its zone, or read for one, ends at the next Zone line;
+// otherwise the Zone lines inside it are noted.
+ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index,
+    bool ends_at_zone_line, ZoneNotes* notes)
 {
     int32_t const region = state.region;
     std::span<char> buffer;
     while (reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (ends_at_zone_line && line.starts_with("Zone"))
-            break;
+        if (line.starts_with("Zone")) {
+            if (ends_at_zone_line)
+                break;
+            if (notes)
+                notes->zone_lines_in_region.push_back(named_line(reader.line_number(), line));
+        }
         if (!read_region_line(line, state, index).ok())
             return ScanResult::Failed;
         if (state.region != region)
@@ -89,7 +136,7 @@ ScanResult read_region(
 }
 
 ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_t region,
-    NameIndex& index, Console& console, std::optional<int32_t> zone)
+    NameIndex& index, Console& console, std::optional<int32_t> zone, ZoneNotes* notes)
 {
     RegionState state;
     std::span<char> buffer;
@@ -97,14 +144,15 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
     Status entered;
     // The number of the last Zone line; none before the first.
     std::optional<int32_t> current_zone;
+    bool const zone_used = zone || (notes && notes->zone_used);
+    std::optional<NamedNodelistLine> unusable_zone_line;
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
         if (line.starts_with("Zone")) {
-            // A Zone line without a zone number leaves what follows without
-            // a zone.
-            int32_t number = 0;
-            read_number(text_behind(line, "Zone"), number);
-            current_zone = number >= 1 && number <= 32767 ? std::optional(number) : std::nullopt;
+            current_zone = zone_of_line(line, zone_used);
+            unusable_zone_line.reset();
+            if (!current_zone)
+                unusable_zone_line = named_line(reader.line_number(), line);
         } else if (line.starts_with("Region")) {
             read_number(text_behind(line, "Region"), state.region);
             found = state.region == region && (!zone || current_zone == zone);
@@ -114,6 +162,8 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
     }
     if (found && current_zone)
         index.set_zone(*current_zone);
+    if (found && zone_used && notes)
+        notes->unusable_zone_line = unusable_zone_line;
     if (!reader.status().ok()) {
         report_read_error(reader, path, console);
         return ScanResult::Failed;
@@ -123,8 +173,9 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
             + std::string(path));
         return ScanResult::Failed;
     }
-    ScanResult result
-        = entered.ok() ? read_region(reader, state, index, zone.has_value()) : ScanResult::Failed;
+    ScanResult result = entered.ok()
+        ? read_region(reader, state, index, zone_used, zone_used ? nullptr : notes)
+        : ScanResult::Failed;
     index.finish();
     if (result == ScanResult::Read && !reader.status().ok()) {
         report_read_error(reader, path, console);
@@ -134,14 +185,17 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
 }
 
 ScanResult scan_nodelist(std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices)
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices,
+    ZoneNotes* zone_notes)
 {
     File file = open_for_reading(path);
-    return scan_nodelist(file, path, region, index, console, zone, member, std::move(notices));
+    return scan_nodelist(
+        file, path, region, index, console, zone, member, std::move(notices), zone_notes);
 }
 
 ScanResult scan_nodelist(File& held, std::string const& path, int32_t region, NameIndex& index,
-    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices)
+    Console& console, std::optional<int32_t> zone, std::string const& member, ReaderNotices notices,
+    ZoneNotes* zone_notes)
 {
     ListSource file(held, member);
     if (!file.is_open()) {
@@ -158,7 +212,7 @@ ScanResult scan_nodelist(File& held, std::string const& path, int32_t region, Na
     console.out_line("Processing nodelist to get the nodes' names...");
     console.flush();
 
-    ScanResult result = scan_nodelist_lines(reader, path, region, index, console, zone);
+    ScanResult result = scan_nodelist_lines(reader, path, region, index, console, zone, zone_notes);
     if (result != ScanResult::Read)
         return result;
     if (Status rest = file.finish(buffer.span()); !rest.ok()) {

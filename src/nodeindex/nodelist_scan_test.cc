@@ -16,12 +16,12 @@ std::string const list_name = "NODELIST.123";
 
 class NodelistScanTest : public testing::Test {
 protected:
-    ScanResult scan(
-        std::string const& text, int32_t region = 24, std::optional<int32_t> zone = std::nullopt)
+    ScanResult scan(std::string const& text, int32_t region = 24,
+        std::optional<int32_t> zone = std::nullopt, ZoneNotes* notes = nullptr)
     {
         m_text = text;
         LineReader reader(m_text, warn_of_cut_lines(list_name, console));
-        return scan_nodelist_lines(reader, list_name, region, index, console, zone);
+        return scan_nodelist_lines(reader, list_name, region, index, console, zone, notes);
     }
 
     // Checks the text found for a net/node; none expected when `expected`
@@ -134,8 +134,12 @@ TEST_F(NodelistScanTest, ZoneOfTheRegion)
             ScanResult::Failed, std::nullopt, none, none },
         { "a Zone line behind the region", "Region,50,East\nHost,5020,Net_5020\nZone,3,P\n", 50,
             std::nullopt, ScanResult::Read, std::nullopt, "Net_5020", none },
-        { "the zone number as the list format reads it", "Zone,0x10,Hex\nRegion,50,East\n", 50, 16,
-            ScanResult::Read, 16, none, none },
+        { "no zone used: the zone number as the list format reads it",
+            "Zone,0x10,Hex\nRegion,50,East\n", 50, std::nullopt, ScanResult::Read, 16, none, none },
+        { "a wanted zone: Zone numbers are decimal", "Zone,010,Ten\nRegion,50,East\n", 50, 10,
+            ScanResult::Read, 10, none, none },
+        { "a wanted zone: no hexadecimal", "Zone,0x10,Hex\nRegion,50,East\n", 50, 16,
+            ScanResult::Failed, std::nullopt, none, none },
         { "a Zone line without a zone number", "Zone,2,Europe\nZone,x,Bad\nRegion,50,East\n", 50,
             std::nullopt, ScanResult::Read, std::nullopt, none, none },
         { "zone 0 is no zone", "Zone,0,Nothing\nRegion,50,East\n", 50, std::nullopt,
@@ -153,6 +157,65 @@ TEST_F(NodelistScanTest, ZoneOfTheRegion)
                     + " not found in NODELIST.123\n");
         EXPECT_TRUE(host_is(row.region == 54 ? 5400 : 5020, row.host));
         EXPECT_TRUE(node_is(5400, 7, row.node_7));
+    }
+}
+
+// A run that uses a zone (a boss or poss form) without one given reads the
+// Zone line before the region in decimal and learns when it gives no zone;
+// one that uses none hears of the Zone lines inside the region.
+TEST_F(NodelistScanTest, ZoneLinesWhereTheRunUsesTheZoneAndWhereNot)
+{
+    struct {
+        char const* name;
+        std::string zone_line;
+        std::optional<int32_t> zone;
+    } const zone_lines[] = {
+        { "decimal with a leading zero", "Zone,010,Ten", 10 },
+        { "leading zeros of any count", "Zone,0000000000002,Europe", 2 },
+        { "the highest zone", "Zone,32767,Last", 32767 },
+        { "hexadecimal is no zone", "Zone,0x10,Hex", std::nullopt },
+        { "beyond the highest", "Zone,65535,Too_high", std::nullopt },
+        { "zero", "Zone,0,Nothing", std::nullopt },
+        { "negative", "Zone,-1,Below", std::nullopt },
+        { "no number", "Zone,junk,and_a_long_name_that_is_cut_at_thirty", std::nullopt },
+    };
+    for (auto const& row : zone_lines) {
+        SCOPED_TRACE(row.name);
+        index = NameIndex {};
+        ZoneNotes notes;
+        notes.zone_used = true;
+        std::string text = ";A list\r\nZone,2,Europe\r\n" + row.zone_line
+            + "\r\nRegion,54,Last\r\nHost,5400,Net\r\n,20,Node_20\r\n";
+        EXPECT_EQ(scan(text, 54, std::nullopt, &notes), ScanResult::Read);
+        EXPECT_EQ(index.zone(), row.zone);
+        if (row.zone) {
+            EXPECT_FALSE(notes.unusable_zone_line);
+        } else {
+            ASSERT_TRUE(notes.unusable_zone_line);
+            EXPECT_EQ(notes.unusable_zone_line->line_number, 3u);
+            EXPECT_EQ(notes.unusable_zone_line->quote, row.zone_line.substr(0, 30));
+        }
+        EXPECT_TRUE(notes.zone_lines_in_region.empty());
+    }
+
+    // The region read for a zone ends at the next Zone line; read for none it
+    // runs on over it, and the Zone line is noted.
+    std::string const text = "Zone,2,Europe\r\nRegion,54,Last\r\nHost,5400,Net\r\n"
+                             "Zone,3,Pacific_with_a_name_that_is_cut\r\n,7,Zone_3_node\r\n"
+                             "Region,50,East\r\n";
+    for (bool zone_used : { true, false }) {
+        SCOPED_TRACE(zone_used ? "zone used" : "no zone used");
+        index = NameIndex {};
+        ZoneNotes notes;
+        notes.zone_used = zone_used;
+        EXPECT_EQ(scan(text, 54, std::nullopt, &notes), ScanResult::Read);
+        EXPECT_EQ(index.zone(), 2);
+        EXPECT_TRUE(node_is(5400, 7, zone_used ? none : std::optional<std::string>("Zone_3_node")));
+        ASSERT_EQ(notes.zone_lines_in_region.size(), zone_used ? 0u : 1u);
+        if (!zone_used) {
+            EXPECT_EQ(notes.zone_lines_in_region[0].line_number, 4u);
+            EXPECT_EQ(notes.zone_lines_in_region[0].quote, "Zone,3,Pacific_with_a_name_tha");
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "system/file.h"
 #include "system/filesystem.h"
 #include "system/local_time.h"
+#include "system/output_file.h"
 #include "textio/heap_buffer.h"
 #include "textio/list_source.h"
 #include "version.h"
@@ -134,19 +135,25 @@ std::string_view from_name(InputForm form, bool poss)
     return poss ? "poss" : "boss";
 }
 
-// Decimal digits only, 1 to 32767.
-std::optional<int32_t> zone_number(std::string_view text)
+// The value of a numeric long option: decimal digits only, leading zeros of
+// any count, from `lowest` to `highest`.
+std::optional<int32_t> option_number(std::string_view text, int32_t lowest, int32_t highest)
 {
-    if (text.empty() || text.size() > 5
-        || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    int32_t zone = 0;
-    for (char digit : text)
-        zone = zone * 10 + (digit - '0');
-    if (zone < 1 || zone > 32767)
+    int32_t value = 0;
+    for (char digit : text) {
+        value = value * 10 + (digit - '0');
+        if (value > highest)
+            return std::nullopt;
+    }
+    if (value < lowest)
         return std::nullopt;
-    return zone;
+    return value;
 }
+
+// 1 to 32767.
+std::optional<int32_t> zone_number(std::string_view text) { return option_number(text, 1, 32767); }
 
 // --max-shrink=PCT, PCT a whole number from 0 to 100 in decimal digits.
 std::optional<unsigned> max_shrink_value(std::string_view argument)
@@ -154,14 +161,8 @@ std::optional<unsigned> max_shrink_value(std::string_view argument)
     constexpr std::string_view name = "--max-shrink=";
     if (!argument.starts_with(name))
         return std::nullopt;
-    std::string_view digits = argument.substr(name.size());
-    if (digits.empty() || digits.size() > 3
-        || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    unsigned percent = 0;
-    for (char digit : digits)
-        percent = percent * 10 + static_cast<unsigned>(digit - '0');
-    return percent <= 100 ? std::optional<unsigned>(percent) : std::nullopt;
+    auto percent = option_number(argument.substr(name.size()), 0, 100);
+    return percent ? std::optional<unsigned>(static_cast<unsigned>(*percent)) : std::nullopt;
 }
 
 // The long options may stand anywhere; each is one word, spelt out whole.
@@ -421,6 +422,42 @@ bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Cons
     return true;
 }
 
+// --max-shrink compares with the list the output holds: a stream holds
+// none, and would get a list the run then refused. False after the message.
+bool refuse_shrink_check_of_stream(RunSettings const& settings, Console& console)
+{
+    if (!settings.max_shrink_percent || !output_is_stream(settings.output_path))
+        return true;
+    console.error_line("ERROR: " + settings.output_path
+        + " is a stream, which holds no old list for --max-shrink="
+        + std::to_string(*settings.max_shrink_percent) + " to compare with");
+    return false;
+}
+
+// A boss or poss form takes its zone from the Zone line before the region:
+// one whose number is no zone gives none. False after the message.
+bool refuse_unusable_zone_line(
+    RunSettings const& settings, ZoneNotes const& notes, Console& console)
+{
+    if (settings.zone || !notes.unusable_zone_line)
+        return true;
+    NamedNodelistLine const& line = *notes.unusable_zone_line;
+    console.error_line("ERROR: " + settings.nodelist_path + " line "
+        + std::to_string(line.line_number) + ": the Zone line before region "
+        + std::to_string(settings.region) + " gives no zone from 1 to 32767: '" + line.quote + "'");
+    return false;
+}
+
+// Without a zone a Zone line neither ends the region nor changes its net:
+// the report names each one inside the region.
+void report_zone_lines_in_region(
+    RunSettings const& settings, ZoneNotes const& notes, Console& console)
+{
+    for (NamedNodelistLine const& line : notes.zone_lines_in_region)
+        console.error_line(settings.nodelist_path + " line " + std::to_string(line.line_number)
+            + ": Zone line inside the region: '" + line.quote + "'");
+}
+
 // The -O value the run will take, looked up ahead of the banner: a list
 // that goes to standard output must not have the console text mixed in.
 std::string output_argument(std::span<std::string const> arguments)
@@ -515,6 +552,9 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         }
     }
 
+    if (!refuse_shrink_check_of_stream(settings, console))
+        return RunResult::Failed;
+
     bool const merging = !settings.added.empty();
     console.out_line("Input.....: "
         + (merging ? dated_name(held.input)
@@ -570,6 +610,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     if (!one_zone_for_point_form(settings, held, console))
         return RunResult::Failed;
     NameIndex index;
+    ZoneNotes zone_notes;
+    zone_notes.zone_used = settings.form != ListForm::Point;
     if (settings.use_nodelist) {
         ReaderNotices notices = reader_notices(settings.nodelist_path,
             report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
@@ -583,11 +625,13 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
                 zone = first.front();
         }
         if (scan_nodelist(held.nodelist.file, settings.nodelist_path, settings.region, index,
-                console, zone, settings.nodelist_member, std::move(notices))
+                console, zone, settings.nodelist_member, std::move(notices), &zone_notes)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;
         }
+        if (!refuse_unusable_zone_line(settings, zone_notes, console))
+            return RunResult::Failed;
         if (settings.form != ListForm::Point && !settings.zone && !index.zone()) {
             console.error_line("ERROR: no Zone line stands before region "
                 + std::to_string(settings.region) + " in " + settings.nodelist_path
@@ -607,9 +651,12 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.flush();
         for (std::string const& line : report->lines(summary.error_entries))
             console.error_line(line);
+        report_zone_lines_in_region(settings, zone_notes, console);
     }
     if ((settings.strict || settings.check_only)
         && (summary.error_entries > 0 || report->finds_fault()))
+        return RunResult::WouldDropEntries;
+    if (settings.strict && !zone_notes.zone_lines_in_region.empty())
         return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }

@@ -18,6 +18,10 @@ void open_missing_standard_streams();
 // console). A device that is not named so, such as the null device, is not.
 bool is_standard_output(std::string const& path);
 
+// Whether the run was started with standard output closed (and the null
+// device put in its place by open_missing_standard_streams).
+bool standard_output_closed();
+
 // Standard output, through the C library's stream and its buffer.
 void write_standard_output(std::string_view text);
 // Flushes standard output; a failure when not all of it went out.

@@ -21,6 +21,11 @@ enum class OutputRoute {
     InPlace,
     // Not a regular file (a device, a pipe): written straight to it.
     Direct,
+    // Standard output, a pipe or a device: the list is made in a temporary
+    // file in the system's temporary folder and written to the stream
+    // (through the descriptor the run was given, for standard output) once
+    // complete.
+    Stream,
 };
 
 // Creating a file no one else has: NameTaken when a file of that name is
@@ -67,10 +72,20 @@ public:
     // Writes all of `data`.
     Status write(std::span<char const> data);
 
+    // For a start to be overwritten: from here on the last bytes written
+    // wait in memory until overwrite_start() (or the commit), so that a
+    // temporary file ends with the list's last line only once its start is
+    // right. Nothing waits where the list is written into the target.
+    void hold_end_until_start_is_written();
+
     // Writes `data` over the first bytes of what was written, before the
-    // commit; the end of the file stays where it is. Fails on the direct
-    // route, whose file may not seek.
+    // commit, then what waits; the end of the file stays where it is. Fails
+    // on the direct route, whose file may not seek.
     Status overwrite_start(std::span<char const> data);
+
+    // On the direct route to a stream that should have had a temporary file
+    // first: the folder where none could be made. Empty otherwise.
+    std::string const& refused_temporary_folder() const { return m_refused_temporary_folder; }
 
     // Makes the written text the target's content, safely on disk. On
     // failure the temporary file is removed, unless the target was already
@@ -101,7 +116,16 @@ private:
     Status open_beside_target(std::string const& replaced, unsigned mode, Placement& placement);
     // The list goes straight into the target held open.
     Status write_into_target();
-    // Closes the file, synced unless it is written straight to.
+    // The list is made in the temporary folder for the stream held open;
+    // written straight to it where no file can be made there.
+    Status open_for_stream(std::string const& path);
+    Status write_now(std::span<char const> data);
+    // Writes what waits for the start (see hold_end_until_start_is_written).
+    Status release_held_end();
+    // Writes the finished temporary file to the stream and closes both.
+    Status copy_to_stream();
+    // Ends the writing: synced unless it is written straight to; closed
+    // unless it is a temporary file that the copy back reads.
     Status close_for_commit();
     void close_dropping();
     // Writes the finished temporary file into the target in place, syncs and
@@ -127,6 +151,14 @@ private:
     std::string m_temporary_name;
     std::string m_temporary_path;
     std::string m_kept_temporary_path;
+    std::string m_refused_temporary_folder;
+    // The stream of the stream route, held open from open() to the commit.
+    File m_stream;
+    // The bytes written to m_file.
+    uint64_t m_written { 0 };
+    // The last bytes given to write() wait in m_held.
+    bool m_holding_end { false };
+    std::string m_held;
     // Null when none runs.
     std::unique_ptr<EarlySync> m_early_sync;
 };
@@ -139,3 +171,8 @@ inline constexpr char temporary_name_marker[] = ".vorlan-";
 // The longest file name (without its folder) the file systems take; a
 // temporary name is shortened to fit it.
 inline constexpr size_t longest_file_name = 255;
+
+// Whether the output `path` is a stream: standard output (by its name or as
+// the same file), a pipe, a socket or a device. A stream holds no list to
+// compare with or to keep.
+bool output_is_stream(std::string const& path);

@@ -23,8 +23,13 @@ struct ExistingTarget {
     enum class Kind {
         // Nothing there.
         None,
-        // A device or a pipe, written straight to.
+        // A file reached through an open descriptor other than standard
+        // output's (or, on Windows, one whose identity can't be read):
+        // emptied (on POSIX) and written straight to.
         NotAFile,
+        // Standard output, a pipe or a device: gets the list once it is
+        // complete, written at its end.
+        Stream,
         // A plain file that no path names (reached through a link the
         // system can't name again): written in place.
         Nameless,
@@ -81,7 +86,7 @@ File open_folder(std::string const& directory);
 // empty when there is none.
 std::string temporary_folder();
 
-// Creates a file no one else has.
+// Creates a file no one else has, open for reading and writing.
 CreateAttempt create_new_file(
     File const& folder, std::string const& name, unsigned mode, File& file);
 

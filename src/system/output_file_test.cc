@@ -116,6 +116,46 @@ TEST_F(OutputFileTest, TheStartIsOverwrittenBeforeTheCommitAndWritingGoesOnAtThe
     EXPECT_FALSE(output.overwrite_start(text("x")).ok());
 }
 
+// While the start waits to be written, the last bytes wait in memory: the
+// temporary file never ends with them before the start is right, whatever
+// the sizes of the writes, and the file holds every byte at the end.
+TEST_F(OutputFileTest, TheEndWaitsUntilTheStartIsWritten)
+{
+    std::string const end = ";S End of 4d Pointnet\r\n";
+    struct {
+        char const* name;
+        std::vector<std::string> pieces;
+        std::string start;
+        std::string expected;
+    } const cases[] = {
+        { "one large write", { "00 first\r\n" + std::string(5000, 'b') + end }, "12",
+            "12 first\r\n" + std::string(5000, 'b') + end },
+        { "the end in small pieces",
+            { "00 first\r\n", std::string(100, 'b'), ";S End", " of 4d", " Pointnet\r\n" }, "12",
+            "12 first\r\n" + std::string(100, 'b') + end },
+        { "a list shorter than what waits", { "00\r\n", end }, "12", "12\r\n" + end },
+        { "a start longer than what was written", { "ab" }, "0123456789", "0123456789" },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        OutputFile output;
+        ASSERT_TRUE(output.open(target()).ok());
+        output.hold_end_until_start_is_written();
+        for (std::string const& piece : row.pieces)
+            EXPECT_TRUE(output.write(text(piece)).ok());
+        std::string unpatched;
+        for (std::string const& piece : row.pieces)
+            unpatched += piece;
+        std::string const made = read_file(output.temporary_path());
+        EXPECT_FALSE(made.ends_with(end)) << made.size() << " bytes";
+        EXPECT_TRUE(unpatched.starts_with(made)) << made;
+        EXPECT_TRUE(output.overwrite_start(text(row.start)).ok());
+        EXPECT_EQ(read_file(output.temporary_path()), row.expected);
+        EXPECT_TRUE(output.commit().ok());
+        EXPECT_EQ(read_target(), row.expected);
+    }
+}
+
 TEST_F(OutputFileTest, TwoOpenFilesForOneTargetDoNotMeet)
 {
     OutputFile first;

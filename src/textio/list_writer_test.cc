@@ -132,15 +132,18 @@ TEST(ListWriterTest, CommittedOutputReplacesAnExistingFile)
     EXPECT_EQ(read_file(path), "new\r\n");
 }
 
+// A disk that is full from the first byte on.
+class FullSink final : public ByteSink {
+public:
+    Status write_block(std::string_view) override { return Status::failure(Operation::Write, 0); }
+    Status finish() override { return {}; }
+};
+
 TEST(ListWriterTest, CloseReportsAFailedWrite)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full on this host";
     {
         SCOPED_TRACE("text that stays in the buffer until close");
-        OutputFile output;
-        ASSERT_TRUE(output.open("/dev/full").ok());
-        OutputSink sink(output);
+        FullSink sink;
         ListWriter writer(sink, {});
         writer.write_line("Point,1,Town");
         EXPECT_FALSE(writer.close().ok());
@@ -148,13 +151,23 @@ TEST(ListWriterTest, CloseReportsAFailedWrite)
     }
     {
         SCOPED_TRACE("text larger than the buffer");
-        OutputFile output;
-        ASSERT_TRUE(output.open("/dev/full").ok());
-        OutputSink sink(output);
+        FullSink sink;
         ListWriter writer(sink, {});
         writer.write(long_text());
         EXPECT_FALSE(writer.status().ok());
         EXPECT_FALSE(writer.close().ok());
+    }
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this host";
+    {
+        SCOPED_TRACE("a device that is full: the list fails when it goes out");
+        OutputFile output;
+        ASSERT_TRUE(output.open("/dev/full").ok());
+        OutputSink sink(output);
+        ListWriter writer(sink, {});
+        writer.write_line("Point,1,Town");
+        EXPECT_TRUE(writer.close().ok());
+        EXPECT_FALSE(output.commit().ok());
     }
 }
 

@@ -28,6 +28,16 @@ bool is_base_with_number(std::string_view name, std::string_view base)
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A folder entry: no member, whatever it holds.
+bool is_folder(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
+
+// A member's own name, without the folders it stands in.
+std::string_view base_name(std::string_view name)
+{
+    size_t separator = name.find_last_of("/\\");
+    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
 }
 
 bool starts_like_zip(std::string_view first_bytes)
@@ -224,11 +234,13 @@ MemberChoice ZipReader::choose_list_member(
                 static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
             != UNZ_OK)
             break;
+        if (!name.empty() && is_folder(name))
+            continue;
         if (++members == 1) {
             only = name;
             only_info = info;
         }
-        if (is_base_with_number(name, base)) {
+        if (is_base_with_number(base_name(name), base)) {
             named.push_back(name);
             named_info = info;
         }
@@ -258,12 +270,16 @@ MemberChoice ZipReader::choose_list_member(
     if (member.empty())
         return { {}, archive + " holds a member without a name, not a list" };
     std::string in_archive = member + " in " + archive;
-    if (member.ends_with('/') || member.ends_with('\\'))
-        return { {}, in_archive + " is a folder, not a list" };
     if (info.flag & 1)
         return { {}, in_archive + " is encrypted" };
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
         return { {}, in_archive + " is packed by a method other than deflate" };
+    // The member's own header must agree with the central directory (its
+    // sizes, CRC and place), or what is read is not what was listed.
+    if (Status opened = open_member(member); !opened.ok())
+        return { {}, "Cannot read file " + archive + ": " + opened.reason() };
+    m_state->member_open = false;
+    unzCloseCurrentFile(m_state->archive);
     if (info.uncompressed_size > limits.largest_member)
         return { {},
             in_archive + " unpacks to " + std::to_string(info.uncompressed_size)

@@ -53,10 +53,12 @@ public:
     bool is_open() const;
 
     // The list of an archive whose file name (without directory) is
-    // `archive_name`: the one member named, without regard to case, as the
-    // archive with a numeric extension in place of its own (NODELIST.362 in
-    // NODELIST.Z62); else the only member. `archive_path` names the archive
-    // in the problem.
+    // `archive_name`: the one member named, without regard to case and in
+    // whatever folder it stands, as the archive with a numeric extension in
+    // place of its own (NODELIST.362 or lists/NODELIST.362 in NODELIST.Z62);
+    // else the only member. Folder entries are no members. A member whose
+    // own header disagrees with the central directory is a damaged archive.
+    // `archive_path` names the archive in the problem.
     MemberChoice choose_list_member(
         std::string_view archive_path, std::string_view archive_name, ZipLimits const& limits);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -66,8 +67,22 @@ TEST(ZipReader, ChoosesTheListMemberOrSaysWhyNone)
             "dir/NODELIST.Z62 holds more than one list named NODELIST.<number>" },
         { "a name with letters behind the number", { { "a", "a" }, { "NODELIST.36X", "b" } }, "",
             "dir/NODELIST.Z62 holds no list: no member named NODELIST.<number>, and 2 members" },
-        { "a folder alone", { { "lists/", "", false } }, "",
-            "lists/ in dir/NODELIST.Z62 is a folder, not a list" },
+        { "a folder alone is no member", { { "lists/", "", false } }, "",
+            "dir/NODELIST.Z62 holds no list: no member named NODELIST.<number>, and 0 members" },
+        { "the list in a folder, beside the folder's entry",
+            { { "lists/", "", false }, { "lists/NODELIST.362", list_text } }, "lists/NODELIST.362",
+            "" },
+        { "the list in a folder, beside a readme",
+            { { "README.TXT", "about the list" }, { "week/52/nodelist.362", list_text } },
+            "week/52/nodelist.362", "" },
+        { "a folder written the DOS way",
+            { { "LISTS\\", "", false }, { "LISTS\\NODELIST.362", list_text } },
+            "LISTS\\NODELIST.362", "" },
+        { "one member beside a folder entry",
+            { { "lists/", "", false }, { "weekly.txt", list_text } }, "weekly.txt", "" },
+        { "a folder named as the list is no list",
+            { { "NODELIST.362/", "", false }, { "a.txt", "a" }, { "b.txt", list_text } }, "",
+            "dir/NODELIST.Z62 holds no list: no member named NODELIST.<number>, and 2 members" },
         { "an encrypted member", { { "NODELIST.362", list_text, true, 1 } }, "",
             "NODELIST.362 in dir/NODELIST.Z62 is encrypted" },
         { "a member larger than allowed", { { "NODELIST.362", list_text } }, "",
@@ -93,9 +108,45 @@ TEST(ZipReader, ChoosesTheListMemberOrSaysWhyNone)
             ASSERT_TRUE(reader.open_member(choice.member).ok());
             Unpacked unpacked = read_all(reader);
             EXPECT_TRUE(unpacked.status.ok()) << unpacked.status.reason();
-            auto const& wanted = row.members.size() == 1 ? row.members[0] : row.members[1];
-            EXPECT_EQ(unpacked.bytes, wanted.content);
+            auto wanted = std::ranges::find(row.members, choice.member, &ZipMember::name);
+            ASSERT_NE(wanted, row.members.end());
+            EXPECT_EQ(unpacked.bytes, wanted->content);
         }
+    }
+}
+
+// A central directory that disagrees with the member's own header (a size
+// lie, another CRC, a header that is not where it says) is a damaged
+// archive, found when the list is chosen, before anything is read.
+TEST(ZipReader, CentralDirectoryThatDisagreesIsADamagedArchive)
+{
+    std::vector<ZipMember> const members { { "README.TXT", "about the list", false },
+        { "NODELIST.362", list_text, false } };
+    std::string const sound = zip_archive(members);
+    // The list's entry in the central directory, and its fields.
+    size_t const entry = sound.rfind(std::string("PK\x01\x02", 4));
+    ASSERT_NE(entry, std::string::npos);
+    struct {
+        char const* name;
+        size_t field;
+        int change;
+    } const lies[] = {
+        { "a larger unpacked size", 24, 100 },
+        { "a smaller unpacked size", 24, -10 },
+        { "a larger packed size", 20, 7 },
+        { "another CRC-32", 16, 1 },
+        { "a header that is not where it says", 42, 3 },
+    };
+    for (auto const& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        std::string archive = sound;
+        archive[entry + lie.field] = static_cast<char>(archive[entry + lie.field] + lie.change);
+        ZipReader reader;
+        ASSERT_TRUE(reader.open_memory(archive).ok());
+        MemberChoice choice = reader.choose_list_member("dir/NODELIST.Z62", "NODELIST.Z62", {});
+        EXPECT_EQ(choice.member, "");
+        EXPECT_EQ(choice.problem,
+            "Cannot read file dir/NODELIST.Z62: not a sound zip archive (damaged or cut short)");
     }
 }
 

@@ -125,6 +125,16 @@ fi
 run 0 -I:points.001 -O:linked.4d
 rm -f linked.4d second.4d
 run 1 -I:points.001 -O:
+# A stream holds no old list; one whose temporary folder takes no file gets
+# the list as it is made.
+run 1 -I:points.001 -O:/dev/null --max-shrink=20
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir closed-tmp && chmod a-w closed-tmp
+    TMPDIR=$PWD/closed-tmp && export TMPDIR
+    run 0 -I:points.001 -O:/dev/null
+    unset TMPDIR
+    chmod u+w closed-tmp
+fi
 # --version with a standard output that takes nothing.
 if [ -w /dev/full ]; then
     runs=$((runs + 1))

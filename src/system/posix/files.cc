@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "system/console_stream.h"
 #include "system/file.h"
 #include "system/filesystem.h"
 #include "system/memory.h"
@@ -180,7 +181,7 @@ bool is_same_file(std::string const& left, std::string const& right)
 
 WriteProbe probe_for_writing(std::string const& path)
 {
-    if (path.empty())
+    if (path.empty() || (is_standard_output(path) && standard_output_closed()))
         return WriteProbe::Refused;
     // The system's own answer for this process: modes, ACLs, a read-only
     // file system, an immutable file.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "system/output_file_steps.h"
+#include "system/console_stream.h"
 #include "system/filesystem.h"
 #include "system/posix/target_file.h"
 
@@ -38,6 +39,17 @@ Status open_existing_target(std::string const& path, ExistingTarget& target)
 {
     if (path.empty())
         return Status::failure(Operation::Open, 0);
+    if (is_standard_output(path)) {
+        // Written through the descriptor the run was given, at its offset
+        // (or appended): opened again, the file would be emptied or the
+        // offset lost.
+        int descriptor = standard_output_closed() ? -1 : fcntl(1, F_DUPFD_CLOEXEC, 3);
+        if (descriptor == -1)
+            return Status::failure(Operation::Open, EBADF);
+        target.file = File(descriptor);
+        target.kind = ExistingTarget::Kind::Stream;
+        return {};
+    }
 
     // Opened as a plain open would, links followed by the kernel with its own
     // checks, but not emptied: whether the list may go there is the kernel's
@@ -65,10 +77,13 @@ Status open_existing_target(std::string const& path, ExistingTarget& target)
     struct stat existing { };
     if (fstat(descriptor, &existing) != 0)
         return Status::last_error(Operation::Open);
-    if (!S_ISREG(existing.st_mode) || final_target(path).through_descriptor) {
-        // Emptied, as a plain open empties it; no device or pipe is.
-        if (S_ISREG(existing.st_mode))
-            (void)!ftruncate(descriptor, 0);
+    if (!S_ISREG(existing.st_mode)) {
+        target.kind = ExistingTarget::Kind::Stream;
+        return {};
+    }
+    if (final_target(path).through_descriptor) {
+        // Emptied, as a plain open empties it.
+        (void)!ftruncate(descriptor, 0);
         target.kind = ExistingTarget::Kind::NotAFile;
         return {};
     }
@@ -121,8 +136,10 @@ std::string temporary_folder()
 CreateAttempt create_new_file(
     File const& folder, std::string const& name, unsigned mode, File& file)
 {
+    // Read and write: a mode that lets the owner only write would keep a
+    // second open for the copy back out.
     int descriptor = openat(descriptor_of(folder), name.c_str(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (descriptor != -1) {
         file = File(descriptor);
         return CreateAttempt::Created;

@@ -95,13 +95,21 @@ void open_missing_standard_streams()
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
             continue;
-        // The lowest free descriptor is the closed one.
-        int opened = open("/dev/null", O_RDWR);
+        // The lowest free descriptor is the closed one. Close-on-exec marks
+        // it as ours: no descriptor a process is started with carries it.
+        int opened = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (opened != -1 && opened != descriptor) {
             dup2(opened, descriptor);
+            fcntl(descriptor, F_SETFD, FD_CLOEXEC);
             close(opened);
         }
     }
+}
+
+bool standard_output_closed()
+{
+    int flags = fcntl(1, F_GETFD);
+    return flags == -1 || (flags & FD_CLOEXEC) != 0;
 }
 
 void write_to_error_stream(char const* text, size_t size)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "system/output_file_steps.h"
 
+#include "system/console_stream.h"
+
 #include "system/filesystem.h"
 
 #include "system/windows/path.h"
 
+#include <io.h>
 #include <windows.h>
 
 uint64_t temporary_name_seed()
@@ -77,16 +80,29 @@ size_t file_name_start(std::string_view path)
 
 Status open_existing_target(std::string const& path, ExistingTarget& target)
 {
+    if (is_standard_output(path)) {
+        // Written through the handle the run was given, at its position:
+        // opened again, the file would be emptied or its position lost.
+        HANDLE standard = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        if (standard == INVALID_HANDLE_VALUE
+            || !DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
+                DUPLICATE_SAME_ACCESS))
+            return Status::last_error(Operation::Open);
+        target.kind = ExistingTarget::Kind::Stream;
+        target.file = file_of(copy);
+        return {};
+    }
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
         return Status::last_error(Operation::Open);
 
     if (long_path.starts_with(L"\\\\.\\")) {
-        // A device such as NUL is written straight to.
+        // A device such as NUL gets the list once it is complete.
         HANDLE device = create_for_writing(long_path, OPEN_EXISTING);
         if (device == INVALID_HANDLE_VALUE)
             return Status::last_error(Operation::Open);
-        target.kind = ExistingTarget::Kind::NotAFile;
+        target.kind = ExistingTarget::Kind::Stream;
         target.file = file_of(device);
         return {};
     }
@@ -102,8 +118,11 @@ Status open_existing_target(std::string const& path, ExistingTarget& target)
     target.file = file_of(existing);
 
     BY_HANDLE_FILE_INFORMATION information {};
-    if (GetFileType(existing) != FILE_TYPE_DISK
-        || !GetFileInformationByHandle(existing, &information)) {
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+        target.kind = ExistingTarget::Kind::Stream;
+        return {};
+    }
+    if (!GetFileInformationByHandle(existing, &information)) {
         target.kind = ExistingTarget::Kind::NotAFile;
         return {};
     }
@@ -182,7 +201,9 @@ CreateAttempt create_new_file(File const&, std::string const& path, unsigned, Fi
     std::wstring long_path = long_path_form(path);
     if (long_path.empty())
         return CreateAttempt::Failed;
-    HANDLE created = create_for_writing(long_path, CREATE_NEW);
+    // Read as well: the copy into the target reads through this handle.
+    HANDLE created = CreateFileW(long_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created != INVALID_HANDLE_VALUE) {
         file = file_of(created);
         return CreateAttempt::Created;

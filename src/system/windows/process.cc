@@ -112,6 +112,10 @@ void open_missing_standard_streams()
     _setmode(_fileno(stderr), _O_TEXT);
 }
 
+// The null device put in its place is not told apart from one the run was
+// given.
+bool standard_output_closed() { return false; }
+
 // Standard error is in text mode: the runtime writes each LF as CR LF.
 void write_to_error_stream(char const* text, size_t size)
 {
