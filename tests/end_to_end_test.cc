@@ -341,7 +341,8 @@ std::string const zone_end_scan = "Nodelist..: nodelist.001\nRegion....: 54\n\n"
                                   "Processing nodelist to get the nodes' names...\n\n"
                                   "Processing pointlist...\n\nFinished.\n";
 std::string const zone_line_named
-    = "nodelist.001 line 5: Zone line inside the region: 'Zone,3,Australia_NZ_PNG,Somewh'\n";
+    = "Zone line inside the region: 1\n"
+      "nodelist.001 line 5: Zone line inside the region: 'Zone,3,Australia_NZ_PNG,Somewh'\n";
 
 std::string zone_end_report(std::string const& bosses_and_points)
 {

@@ -42,6 +42,7 @@ std::string_view kind_name(ReportKind kind)
     static constexpr std::array<std::string_view, report_kind_count> names {
         "line cut after 1024 characters",
         "CR without LF",
+        "Zone line inside the region",
         "no entry in the list",
         "invalid address",
         "boss not in the nodelist region",

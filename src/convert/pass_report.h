@@ -21,6 +21,7 @@
 enum class ReportKind : uint8_t {
     CutLine,
     LoneCarriageReturn,
+    ZoneLineInsideRegion,
     EmptyList,
     InvalidAddress,
     BossNotInRegion,
@@ -43,7 +44,7 @@ enum class ReportKind : uint8_t {
     BossInEarlierList,
     CommentOfAddedList,
 };
-inline constexpr size_t report_kind_count = 23;
+inline constexpr size_t report_kind_count = 24;
 
 // How a kind is named in the report's lines.
 std::string_view kind_name(ReportKind kind);

@@ -450,12 +450,11 @@ bool refuse_unusable_zone_line(
 
 // Without a zone a Zone line neither ends the region nor changes its net:
 // the report names each one inside the region.
-void report_zone_lines_in_region(
-    RunSettings const& settings, ZoneNotes const& notes, Console& console)
+void report_zone_lines_in_region(ZoneNotes const& notes, ReportSource nodelist, PassReport& report)
 {
     for (NamedNodelistLine const& line : notes.zone_lines_in_region)
-        console.error_line(settings.nodelist_path + " line " + std::to_string(line.line_number)
-            + ": Zone line inside the region: '" + line.quote + "'");
+        report.line_noticed(
+            ReportKind::ZoneLineInsideRegion, nodelist, line.line_number, line.quote);
 }
 
 // The -O value the run will take, looked up ahead of the banner: a list
@@ -613,9 +612,10 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     ZoneNotes zone_notes;
     zone_notes.zone_used = settings.form != ListForm::Point;
     if (settings.use_nodelist) {
-        ReaderNotices notices = reader_notices(settings.nodelist_path,
-            report ? report->add_source(settings.nodelist_path) : pointlist_source, report.get(),
-            console);
+        ReportSource const nodelist_source
+            = report ? report->add_source(settings.nodelist_path) : pointlist_source;
+        ReaderNotices notices
+            = reader_notices(settings.nodelist_path, nodelist_source, report.get(), console);
         // The memory message follows every failed scan, whatever its cause.
         // A list whose Boss lines carry their zone names the region's zone.
         std::optional<int32_t> zone = settings.zone;
@@ -632,6 +632,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         }
         if (!refuse_unusable_zone_line(settings, zone_notes, console))
             return RunResult::Failed;
+        if (report)
+            report_zone_lines_in_region(zone_notes, nodelist_source, *report);
         if (settings.form != ListForm::Point && !settings.zone && !index.zone()) {
             console.error_line("ERROR: no Zone line stands before region "
                 + std::to_string(settings.region) + " in " + settings.nodelist_path
@@ -651,12 +653,9 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         console.flush();
         for (std::string const& line : report->lines(summary.error_entries))
             console.error_line(line);
-        report_zone_lines_in_region(settings, zone_notes, console);
     }
     if ((settings.strict || settings.check_only)
         && (summary.error_entries > 0 || report->finds_fault()))
-        return RunResult::WouldDropEntries;
-    if (settings.strict && !zone_notes.zone_lines_in_region.empty())
         return RunResult::WouldDropEntries;
     return RunResult::Finished;
 }
