@@ -7,6 +7,7 @@
 // nodelist alone. All of it for the list in each of its three forms.
 
 #include "end_to_end.h"
+#include "list_segments.h"
 
 #include <gtest/gtest.h>
 
@@ -333,9 +334,11 @@ struct Figures {
 };
 
 // Converts `list` with the region of `nodelist` into the list `form`,
-// compiles both with ifindex and checks what nlookup finds.
-Figures check_with_ifmail(
-    std::string const& list, fs::path const& nodelist, int32_t region, std::string const& form)
+// compiles both with ifindex and checks what nlookup finds. With `merged`
+// the list is first written in the boss form, split by net into three
+// segments, and those are merged in shuffled order into `form`.
+Figures check_with_ifmail(std::string const& list, fs::path const& nodelist, int32_t region,
+    std::string const& form, bool merged = false)
 {
     auto const started = std::chrono::steady_clock::now();
     Figures figures;
@@ -346,9 +349,21 @@ Figures check_with_ifmail(
     write_file(directory / "points.001", list);
     fs::create_directory(directory / "nodelist-alone");
     fs::create_directory(directory / "with-points");
-    RunResult converted = run_program(directory.path(),
-        { "-I:points.001", "-N:" + fs::absolute(nodelist).string(), "-R:" + std::to_string(region),
-            "-O:with-points/points.4d", "--form=" + form });
+    std::vector<std::string> const with_region
+        = { "-N:" + fs::absolute(nodelist).string(), "-R:" + std::to_string(region) };
+    std::vector<std::string> arguments { "-I:points.001" };
+    if (merged) {
+        RunResult whole = run_program(directory.path(),
+            { "-I:points.001", with_region[0], with_region[1], "-O:whole.4d", "--form=boss" });
+        EXPECT_EQ(whole.status, 0) << whole.error;
+        auto const segments = split_by_net(read_file(directory / "whole.4d"), 1);
+        for (size_t segment = 0; segment < segments.size(); ++segment)
+            write_file(directory / ("net" + std::to_string(segment) + ".seg"), segments[segment]);
+        arguments = { "-I:net1.seg", "--add=net2.seg", "--add=net0.seg", "--from=boss" };
+    }
+    arguments.insert(arguments.end(), with_region.begin(), with_region.end());
+    arguments.insert(arguments.end(), { "-O:with-points/points.4d", "--form=" + form });
+    RunResult converted = run_program(directory.path(), arguments);
     EXPECT_EQ(converted.status, 0) << converted.error;
 
     Ifmail alone(directory / "nodelist-alone", nodelist, "");
@@ -580,6 +595,21 @@ TEST(Ifmail, RealBossesOfARegionReadRightWithTheNodelist)
         if (form == "point") {
             EXPECT_GT(figures.marks_lost, 0u);
         }
+    }
+}
+
+TEST(Ifmail, RealSegmentsMergedReadRightInEachForm)
+{
+    SKIP_WITHOUT_IFMAIL();
+    if (!fs::exists(real_nodelist))
+        GTEST_SKIP() << "the real nodelist " << real_nodelist << " is missing";
+    std::string const list = fake_net_list(read_region(real_nodelist, 24));
+    for (std::string const& form : forms) {
+        SCOPED_TRACE(form + " form, merged");
+        Figures figures = check_with_ifmail(list, real_nodelist, 24, form, true);
+        report(form + ", merged from three segments,", figures);
+        EXPECT_GT(figures.points_found, 1000u);
+        EXPECT_EQ(figures.points_found, figures.points_looked_up);
     }
 }
 

@@ -60,8 +60,12 @@ std::string_view kind_name(ReportKind kind)
         "point number 0",
         "point address names another listed node",
         "point address names another node",
+        "point keyword written as Point",
+        "Down point left out",
+        "boss also in an earlier list",
+        "comment line of an added list",
     };
-    static_assert(static_cast<size_t>(ReportKind::PointOfAnotherNode) + 1 == names.size());
+    static_assert(static_cast<size_t>(ReportKind::CommentOfAddedList) + 1 == names.size());
     return names[static_cast<size_t>(kind)];
 }
 
@@ -102,6 +106,15 @@ void PassReport::name(
             std::memcpy(named.quote.data(), line.data(), named.length);
     }
     ++entries.count;
+}
+
+void PassReport::boss_in_earlier_list(
+    ReportSource source, uint64_t line_number, std::string_view line, ReportSource first)
+{
+    KindEntries& entries = m_kinds[index_of(ReportKind::BossInEarlierList)];
+    if (entries.count < named_per_kind)
+        entries.first[entries.count].first_source = first;
+    name(ReportKind::BossInEarlierList, line_number, line, source);
 }
 
 void PassReport::start_boss()
@@ -205,8 +218,10 @@ bool PassReport::names_any() const
 bool PassReport::finds_fault() const
 {
     for (size_t kind = 0; kind < report_kind_count; ++kind) {
-        // The rules drop the first ;S line of almost every list.
+        // The rules drop the first ;S line of almost every list, and the
+        // comments of every list merged after the first.
         if (static_cast<ReportKind>(kind) != ReportKind::CommentDroppedByRules
+            && static_cast<ReportKind>(kind) != ReportKind::CommentOfAddedList
             && m_kinds[kind].count > 0)
             return true;
     }
@@ -256,9 +271,15 @@ std::vector<std::string> PassReport::lines(uint64_t error_entries) const
     });
     for (Shown const& entry : shown) {
         std::string const& source = m_source_names[entry.line->source];
+        std::string kind(kind_name(entry.kind));
+        if (entry.kind == ReportKind::BossInEarlierList) {
+            ReportSource const first = entry.line->first_source;
+            kind = "boss also in "
+                + (first == pointlist_source ? m_pointlist_name : m_source_names[first]);
+        }
         lines.push_back((source.empty() ? std::string() : source + " ") + "line "
-            + std::to_string(entry.line->line_number) + ": " + std::string(kind_name(entry.kind))
-            + ": '" + std::string(entry.line->quote.data(), entry.line->length) + "'");
+            + std::to_string(entry.line->line_number) + ": " + kind + ": '"
+            + std::string(entry.line->quote.data(), entry.line->length) + "'");
     }
     for (size_t kind = 0; kind < report_kind_count; ++kind) {
         uint64_t count = m_kinds[kind].count;

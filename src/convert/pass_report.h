@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/list_record.h"
 #include "listfmt/number_reader.h"
 
 #include <algorithm>
@@ -38,8 +39,12 @@ enum class ReportKind : uint8_t {
     PointNumberZero,
     PointOfAnotherListedNode,
     PointOfAnotherNode,
+    KeywordWrittenAsPoint,
+    DownPointLeftOut,
+    BossInEarlierList,
+    CommentOfAddedList,
 };
-inline constexpr size_t report_kind_count = 20;
+inline constexpr size_t report_kind_count = 24;
 
 // How a kind is named in the report's lines.
 std::string_view kind_name(ReportKind kind);
@@ -164,6 +169,24 @@ public:
             name(ReportKind::PointOfAnotherNode, line_number, line);
     }
     void point_dropped(PointDrop reason, uint64_t line_number, std::string_view line);
+    // A point line whose keyword the form written has no place for.
+    void keyword_lost(PointKeyword keyword, uint64_t line_number, std::string_view line)
+    {
+        name(keyword == PointKeyword::Down ? ReportKind::DownPointLeftOut
+                                           : ReportKind::KeywordWrittenAsPoint,
+            line_number, line);
+    }
+    // Merging lists: the -I list's name, which its own lines go without.
+    void name_pointlist(std::string name) { m_pointlist_name = std::move(name); }
+    // Merging lists: the lines that follow are those of `source`.
+    void read_from(ReportSource source) { m_current_source = source; }
+    // A boss dropped because the list of `first` has it.
+    void boss_in_earlier_list(
+        ReportSource source, uint64_t line_number, std::string_view line, ReportSource first);
+    void comment_of_added_list(uint64_t line_number, std::string_view line)
+    {
+        name(ReportKind::CommentOfAddedList, line_number, line);
+    }
     // After the 3d list's last line, `last_line` its number.
     void list_ended(uint64_t last_line);
 
@@ -184,6 +207,8 @@ private:
     struct NamedLine {
         uint64_t line_number { 0 };
         ReportSource source { pointlist_source };
+        // A boss in an earlier list: that list.
+        ReportSource first_source { pointlist_source };
         std::array<char, quote_length> quote {};
         uint8_t length { 0 };
     };
@@ -193,12 +218,17 @@ private:
     };
 
     static size_t index_of(ReportKind kind) { return static_cast<size_t>(kind); }
-    void name(ReportKind kind, uint64_t line_number, std::string_view line,
-        ReportSource source = pointlist_source);
+    void name(ReportKind kind, uint64_t line_number, std::string_view line)
+    {
+        name(kind, line_number, line, m_current_source);
+    }
+    void name(ReportKind kind, uint64_t line_number, std::string_view line, ReportSource source);
     void start_boss();
 
     std::array<KindEntries, report_kind_count> m_kinds {};
     std::vector<std::string> m_source_names { std::string() };
+    ReportSource m_current_source { pointlist_source };
+    std::string m_pointlist_name;
     SeenPointNumbers m_seen;
     SeenBosses m_bosses_read;
     bool m_host_seen { false };

@@ -2,7 +2,7 @@
 #include "convert/point_options.h"
 
 void write_point_with_options(std::string_view entry, RunSettings const& settings,
-    PointOptionState& state, ListWriter& output)
+    PointOptionState& state, ListWriter& output, std::string_view keyword)
 {
     std::optional<std::string_view> rewritten;
     if (settings.sysop_names) {
@@ -25,5 +25,5 @@ void write_point_with_options(std::string_view entry, RunSettings const& setting
         else
             ++state.differing_points;
     }
-    write_point_line(output, entry, replacement, point_keyword(settings.form));
+    write_point_line(output, entry, replacement, keyword);
 }

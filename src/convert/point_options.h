@@ -20,6 +20,12 @@ struct PointOptionState {
     uint64_t differing_points { 0 };
 };
 
-// Writes an accepted point entry as the settings' -P, -C and -U ask.
+// Writes an accepted point entry as the settings' -P, -C and -U ask, behind
+// `keyword`.
 void write_point_with_options(std::string_view entry, RunSettings const& settings,
-    PointOptionState& state, ListWriter& output);
+    PointOptionState& state, ListWriter& output, std::string_view keyword);
+inline void write_point_with_options(std::string_view entry, RunSettings const& settings,
+    PointOptionState& state, ListWriter& output)
+{
+    write_point_with_options(entry, settings, state, output, point_keyword(settings.form));
+}

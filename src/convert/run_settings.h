@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "listfmt/list_record.h"
+#include "system/memory.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a point with its boss's phone number gets in place of its phone,
 // speed and flags: -C and -U exclude each other.
@@ -42,6 +46,21 @@ struct SendDay {
     int day { 1 };
 };
 
+// The lines of a list held whole, each ended by LF: filled once and kept,
+// so in large blocks (huge pages where the system has them).
+using HeldText = std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>;
+
+// A list given with --add, held whole by the run before the output is
+// opened: its lines as the line reader gives them.
+struct AddedList {
+    std::string path;
+    std::string member;
+    InputForm form { InputForm::ThreeD };
+    HeldText lines;
+    // How the report names its lines.
+    uint16_t report_source { 0 };
+};
+
 // Everything the command line sets: the run fills it, the pass and the
 // point options read it.
 struct RunSettings {
@@ -62,6 +81,16 @@ struct RunSettings {
     bool verify_crcs { false };
     bool dated_header { false };
     ListForm form { ListForm::Point };
+    // --from: the form the input is read in (auto told before the pass).
+    InputForm from { InputForm::ThreeD };
+    // --from or --add was given: a pattern that names a file is taken as
+    // named.
+    bool names_files { false };
+    // --add, in the order given.
+    std::vector<AddedList> added;
+    // The -I list's size when the run opened it, which a merge holding the
+    // list whole reserves at once; 0 when not known.
+    uint64_t input_size { 0 };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

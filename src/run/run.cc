@@ -2,21 +2,28 @@
 #include "run/run.h"
 
 #include "convert/convert.h"
+#include "convert/merge.h"
 #include "convert/sent_files.h"
 #include "listfmt/number_reader.h"
 #include "nodeindex/nodelist_scan.h"
+#include "run/form_choice.h"
 #include "run/list_checks.h"
 #include "run/newest_file.h"
 #include "run/usage.h"
 #include "system/console_stream.h"
+#include "system/file.h"
 #include "system/filesystem.h"
+#include "system/local_time.h"
 #include "system/output_file.h"
+#include "textio/heap_buffer.h"
 #include "textio/list_source.h"
 #include "version.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -26,17 +33,31 @@ enum class OptionResult { Taken, Rejected };
 struct HeldLists {
     HeldList input;
     HeldList nodelist;
+    // --add's, in the order of settings.added.
+    std::vector<HeldList> added;
 };
 
 // The directory part of the pattern as written, then the newest match,
 // opened; with --packed a zip archive may be the match, and its list is
 // chosen. None after `no_match` or the archive's own message.
-std::optional<HeldList> resolve_pattern(
-    std::string_view pattern, std::string const& no_match, bool packed, Console& console)
+// With `as_named`, a pattern without wildcards that names a plain file is
+// that file, whatever its extension.
+std::optional<HeldList> resolve_pattern(std::string_view pattern, std::string const& no_match,
+    bool packed, bool as_named, Console& console)
 {
+    std::string directory = directory_prefix(pattern);
+    if (as_named && pattern.find_first_of("*?") == std::string_view::npos) {
+        std::string_view name = pattern.substr(directory.size());
+        std::vector<ListedFile> files;
+        if (!name.empty()
+            && list_plain_files(
+                directory, [&](std::string_view found) { return found == name; }, files)
+                   .ok()
+            && !files.empty())
+            return hold_list(std::string(pattern));
+    }
     PackedLookup lookup;
     auto name = find_newest_file(pattern, packed ? &lookup : nullptr);
-    std::string directory = directory_prefix(pattern);
     for (auto const& left_out : lookup.not_zip)
         console.error_line("WARNING: " + directory + left_out
             + " is not a zip archive and is left out (ARC, ARJ, LZH and RAR are not read)");
@@ -81,6 +102,40 @@ std::string_view form_name(ListForm form)
     return "point";
 }
 
+// --from's values; auto is none.
+struct FromChoice {
+    std::optional<InputForm> form;
+    bool poss { false };
+};
+
+std::optional<FromChoice> from_named(std::string_view name)
+{
+    if (name == "3d")
+        return FromChoice { InputForm::ThreeD };
+    if (name == "point")
+        return FromChoice { InputForm::Point };
+    if (name == "boss")
+        return FromChoice { InputForm::Boss };
+    if (name == "poss")
+        return FromChoice { InputForm::Boss, true };
+    if (name == "auto")
+        return FromChoice {};
+    return std::nullopt;
+}
+
+std::string_view from_name(InputForm form, bool poss)
+{
+    switch (form) {
+    case InputForm::ThreeD:
+        return "3d";
+    case InputForm::Point:
+        return "point";
+    case InputForm::Boss:
+        break;
+    }
+    return poss ? "poss" : "boss";
+}
+
 // The value of a numeric long option: decimal digits only, leading zeros of
 // any count, from `lowest` to `highest`.
 std::optional<int32_t> option_number(std::string_view text, int32_t lowest, int32_t highest)
@@ -113,7 +168,8 @@ std::optional<unsigned> max_shrink_value(std::string_view argument)
 
 // The long options may stand anywhere; each is one word, spelt out whole.
 // None when the argument is no long option.
-std::optional<OptionResult> read_long_option(std::string_view argument, RunSettings& settings)
+std::optional<OptionResult> read_long_option(
+    std::string_view argument, RunSettings& settings, FromChoice& from)
 {
     if (argument == "--check") {
         settings.check_only = true;
@@ -138,6 +194,13 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
         if (!form)
             return OptionResult::Rejected;
         settings.form = *form;
+    } else if (argument.starts_with("--from=")) {
+        auto choice = from_named(argument.substr(7));
+        if (!choice)
+            return OptionResult::Rejected;
+        from = *choice;
+        if (choice->form)
+            settings.from = *choice->form;
     } else if (argument.starts_with("--zone=")) {
         auto zone = zone_number(argument.substr(7));
         if (!zone)
@@ -149,10 +212,25 @@ std::optional<OptionResult> read_long_option(std::string_view argument, RunSetti
     return OptionResult::Taken;
 }
 
-OptionResult read_option(
-    std::string const& argument, RunSettings& settings, HeldLists& held, Console& console)
+OptionResult read_option(std::string const& argument, RunSettings& settings, HeldLists& held,
+    FromChoice& from, Console& console)
 {
-    if (auto result = read_long_option(argument, settings)) {
+    if (argument.starts_with("--add=")) {
+        std::string pattern = argument.substr(6);
+        auto list = pattern.empty()
+            ? std::nullopt
+            : resolve_pattern(
+                pattern, "ERROR: no Pointlist matching " + pattern, settings.packed, true, console);
+        if (!list) {
+            if (pattern.empty())
+                console.error_line("ERROR: illegal parameter '" + argument + "'");
+            return OptionResult::Rejected;
+        }
+        settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {}, 0 });
+        held.added.push_back(std::move(*list));
+        return OptionResult::Taken;
+    }
+    if (auto result = read_long_option(argument, settings, from)) {
         if (*result == OptionResult::Rejected)
             console.error_line("ERROR: illegal parameter '" + argument + "'");
         return *result;
@@ -184,7 +262,7 @@ OptionResult read_option(
         auto list = resolve_pattern(value,
             letter == 'I' ? "ERROR: no Pointlist matching " + value
                           : "ERROR: no Nodelist found matching " + value,
-            settings.packed, console);
+            settings.packed, settings.names_files, console);
         if (!list)
             return OptionResult::Rejected;
         if (letter == 'I') {
@@ -217,6 +295,136 @@ OptionResult read_option(
     }
     }
     return OptionResult::Rejected;
+}
+
+// The form each list is read in (the -I list first), and how the echo
+// names it: nothing for a run that reads the 3d form as always.
+struct ListForms {
+    InputForm form;
+    std::string name;
+    std::string echo;
+};
+
+// Tells the form of each list where --from=auto asks for it; false after
+// the message when one can't be told.
+bool choose_forms(RunSettings& settings, HeldLists& held, FromChoice const& from,
+    std::vector<ListForms>& forms, Console& console)
+{
+    auto choose = [&](HeldList& list) -> bool {
+        if (from.form) {
+            std::string name(from_name(*from.form, from.poss));
+            bool named = *from.form != InputForm::ThreeD || !settings.added.empty();
+            forms.push_back({ *from.form, name, named ? name : "" });
+            return true;
+        }
+        auto told = tell_form(list, console);
+        if (!told)
+            return false;
+        std::string name(from_name(*told->form, told->poss));
+        forms.push_back({ *told->form, name,
+            name + " (told from line " + std::to_string(told->line_number) + ")" });
+        return true;
+    };
+    if (!choose(held.input))
+        return false;
+    settings.from = forms.front().form;
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        if (!choose(held.added[added]))
+            return false;
+        settings.added[added].form = forms.back().form;
+    }
+    return true;
+}
+
+// No list may be given twice; false after the message.
+bool lists_apart(RunSettings const& settings, Console& console)
+{
+    std::vector<std::string const*> paths { &settings.input_path };
+    for (AddedList const& added : settings.added)
+        paths.push_back(&added.path);
+    for (size_t later = 1; later < paths.size(); ++later) {
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            if (is_same_file(*paths[earlier], *paths[later])) {
+                console.error_line("ERROR: " + *paths[earlier] + " and " + *paths[later]
+                    + " are the same file: give each list once");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The point form has no place for a zone: without a nodelist, lists of
+// several zones can't be written in it. False after the message.
+bool one_zone_for_point_form(RunSettings const& settings, HeldLists& held, Console& console)
+{
+    if (settings.form != ListForm::Point || settings.use_nodelist)
+        return true;
+    std::vector<int32_t> zones = zones_of(held.input, settings.from, false);
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        for (int32_t zone : zones_of(held.added[added], settings.added[added].form, false)) {
+            if (std::ranges::find(zones, zone) == zones.end())
+                zones.push_back(zone);
+        }
+    }
+    if (zones.size() < 2)
+        return true;
+    std::string named;
+    for (int32_t zone : zones)
+        named += (named.empty() ? "" : ", ") + std::to_string(zone);
+    console.error_line("ERROR: the lists hold bosses of zones " + named
+        + ", and the point form holds one zone: give -N and -R, or --form=boss");
+    return false;
+}
+
+// A list's name and the date it was written, for the echo of a merge.
+std::string dated_name(HeldList const& list)
+{
+    std::string name = list_name(list.path, list.member);
+    auto time = list.stamp_at_open ? local_time_of(*list.stamp_at_open) : std::nullopt;
+    if (!time)
+        return name;
+    // Appended piece by piece: g++ 12 warns wrongly about chains of them.
+    auto append_two = [&name](char separator, int value) {
+        name += separator;
+        if (value < 10)
+            name += '0';
+        name += std::to_string(value);
+    };
+    name += ", written ";
+    name += std::to_string(time->year);
+    append_two('-', time->month);
+    append_two('-', time->day);
+    append_two(' ', time->hour);
+    append_two(':', time->minute);
+    return name;
+}
+
+// Reads an added list whole; false after the message when it can't be.
+bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
+{
+    if (report)
+        list.report_source = report->add_source(list.path);
+    ListSource source(opened.file, opened.member);
+    if (opened.member.empty() && opened.size_at_open)
+        list.lines.reserve(static_cast<size_t>(*opened.size_at_open) + 1);
+    if (!source.is_open()) {
+        console.error_line("ERROR: Cannot open file " + list.path + " for input.");
+        return false;
+    }
+    HeapBuffer buffer = allocate_buffer(read_buffer_size);
+    LineReader reader(
+        source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
+    hold_lines(reader, list.lines);
+    Status status = reader.status();
+    std::array<char, 4096> scratch;
+    if (status.ok())
+        status = source.finish(buffer.allocated() ? buffer.span() : std::span<char>(scratch));
+    if (!status.ok()) {
+        console.error_line("ERROR: Cannot read file " + list.path + ": " + status.reason());
+        return false;
+    }
+    return true;
 }
 
 // --max-shrink compares with the list the output holds: a stream holds
@@ -402,39 +610,72 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     // It changes what -I and -N find, wherever it stands.
     auto options = arguments.subspan(1);
     settings.packed = std::ranges::find(options, "--packed") != options.end();
+    settings.names_files = std::ranges::any_of(options, [](std::string const& argument) {
+        return argument.starts_with("--from=") || argument.starts_with("--add=");
+    });
+    FromChoice from { InputForm::ThreeD };
     for (auto const& argument : options) {
-        if (read_option(argument, settings, held, console) == OptionResult::Rejected)
+        if (read_option(argument, settings, held, from, console) == OptionResult::Rejected)
             return RunResult::Failed;
     }
     if (!settings.input_given) {
         console.error_line("ERROR: the -I parameter must not be omitted");
         return RunResult::Failed;
     }
-    // Without a nodelist only the command line can give the zone.
-    if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone) {
+    std::vector<ListForms> forms;
+    if (!choose_forms(settings, held, from, forms, console))
+        return RunResult::Failed;
+    // Without a nodelist only the command line can give the zone, where the
+    // list's own lines don't.
+    if (settings.form != ListForm::Point && !settings.use_nodelist && !settings.zone
+        && settings.from == InputForm::ThreeD) {
         console.error_line("ERROR: --form=" + std::string(form_name(settings.form))
             + " needs a zone: give it with --zone=N");
         return RunResult::Failed;
     }
     if (is_same_file(settings.output_path, settings.input_path)
-        || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))) {
+        || (settings.use_nodelist && is_same_file(settings.output_path, settings.nodelist_path))
+        || std::ranges::any_of(settings.added, [&](AddedList const& added) {
+               return is_same_file(settings.output_path, added.path);
+           })) {
         console.error_line("ERROR: output file " + settings.output_path + " is also an input file");
         return RunResult::Failed;
     }
     if (!check_sent_files(settings, held.input, console))
         return RunResult::Failed;
+    if (!lists_apart(settings, console))
+        return RunResult::Failed;
+    for (ListForms const& list : forms) {
+        if (list.form == InputForm::Boss && settings.form == ListForm::Point
+            && !settings.use_nodelist) {
+            console.error_line("ERROR: a list of bosses (--from=" + list.name
+                + ") written in the point form needs -N: the nodelist gives the boss lines");
+            return RunResult::Failed;
+        }
+    }
 
     if (!refuse_shrink_check_of_stream(settings, console))
         return RunResult::Failed;
 
-    console.out_line("Input.....: " + list_name(settings.input_path, settings.input_member));
+    bool const merging = !settings.added.empty();
+    console.out_line("Input.....: "
+        + (merging ? dated_name(held.input)
+                   : list_name(settings.input_path, settings.input_member)));
+    if (!forms.front().echo.empty())
+        console.out_line("Read as...: " + forms.front().echo);
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        console.out_line("Added.....: " + dated_name(held.added[added]));
+        if (!forms[added + 1].echo.empty())
+            console.out_line("Read as...: " + forms[added + 1].echo);
+    }
     console.out_line("Output....: "
         + (settings.check_only ? std::string("(none, --check)") : settings.output_path));
     echo_sent_files(settings, console);
     if (settings.form != ListForm::Point)
         console.out_line("Form......: " + std::string(form_name(settings.form)) + ", zone "
-            + (settings.zone ? std::to_string(*settings.zone)
-                             : std::string("of the region in the nodelist")));
+            + (settings.zone                ? std::to_string(*settings.zone)
+                    : settings.use_nodelist ? std::string("of the region in the nodelist")
+                                            : std::string("of the list's own lines")));
     if (settings.use_nodelist) {
         console.out_line(
             "Nodelist..: " + list_name(settings.nodelist_path, settings.nodelist_member));
@@ -445,6 +686,10 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         // The settings go out ahead of what is said about the lists.
         console.flush();
         if (check_crc_of(held.input, console) != CrcCheckResult::Passed
+            || std::ranges::any_of(held.added,
+                [&](HeldList& added) {
+                    return check_crc_of(added, console) != CrcCheckResult::Passed;
+                })
             || (settings.use_nodelist
                 && check_crc_of(held.nodelist, console) != CrcCheckResult::Passed))
             return RunResult::Failed;
@@ -459,6 +704,14 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     std::unique_ptr<PassReport> report;
     if (settings.keeps_report())
         report = std::make_unique<PassReport>();
+    if (held.input.member.empty())
+        settings.input_size = held.input.size_at_open.value_or(0);
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        if (!hold_added_list(settings.added[added], held.added[added], report.get(), console))
+            return RunResult::Failed;
+    }
+    if (!one_zone_for_point_form(settings, held, console))
+        return RunResult::Failed;
     NameIndex index;
     ZoneNotes zone_notes;
     zone_notes.zone_used = settings.form != ListForm::Point;
@@ -468,8 +721,15 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         ReaderNotices notices
             = reader_notices(settings.nodelist_path, nodelist_source, report.get(), console);
         // The memory message follows every failed scan, whatever its cause.
+        // A list whose Boss lines carry their zone names the region's zone.
+        std::optional<int32_t> zone = settings.zone;
+        if (!zone) {
+            auto first = zones_of(held.input, settings.from, true);
+            if (!first.empty())
+                zone = first.front();
+        }
         if (scan_nodelist(held.nodelist.file, settings.nodelist_path, settings.region, index,
-                console, settings.zone, settings.nodelist_member, std::move(notices), &zone_notes)
+                console, zone, settings.nodelist_member, std::move(notices), &zone_notes)
             != ScanResult::Read) {
             console.error_line("ERROR: not enough memory for nodelist processing");
             return RunResult::Failed;

@@ -64,6 +64,15 @@ crlf ';A Test list -- Day number 362 : 00001' \
 crlf ';A Test list -- Day number 999' \
      'Host,1,2410/10,Harbour_Town,Anna_Berg,49-40-555010,33600,CM,XA' >badday.001
 
+# A Boss-form segment, one Boss line without a zone, and a list of no form.
+crlf ';S Segment' 'Boss,2:2410/10' 'Pvt,1,Point_One,Harbour_Town,Ben_Kohl,49-40-555011,33600,XA' \
+     'Boss,2410/11' ',1,Point_Two,Harbour_Town,Ivo_Kohl,49-40-555021,33600,XA' >boss.seg
+crlf ';A No form' ',1,2' >unknown.seg
+crlf 'Zone,1,America,Somewhere,Coord_1,1-0,300' 'Host,100,Net_100,Town,Host_100,1-1,300' \
+     ',5,Boss_1,Town,Sysop_1,1-5,300' 'Zone,2,Europe,Somewhere,Coord_2,2-0,300' \
+     'Host,2410,Net_2410,Town,Host_2410,2-1,300' ',10,Boss_2,Town,Sysop_2,2-5,300' \
+     'Point,1,Point_2,Town,Psysop_2,2-6,300' >zones.seg
+
 # --- the runs -----------------------------------------------------------------
 # run STATUS ARG...: runs the binary with the arguments, expects STATUS, and
 # keeps what it wrote for the check below.
@@ -140,6 +149,15 @@ run 0 -I:faulty.001 -U -O:out.4d
 run 0 -I:same.001 -U -O:out.4d
 run 2 -I:faulty.001 -N:nodelist.001 -O:out.4d --check
 run 0 --verify -I:points.001 -N:nodelist.001 -O:out.4d
+run 0 -I:boss.seg --from=boss --form=poss -O:out.4d
+run 0 -I:boss.seg --from=auto --add=points.001 --form=boss --zone=2 -O:out.4d
+run 1 -I:boss.seg --from=poss -O:out.4d
+run 1 -I:points.001 --add=points.001 -O:out.4d
+run 1 -I:unknown.seg --from=auto -O:out.4d
+run 1 -I:zones.seg --from=point -O:out.4d
+crlf 'Boss,1:2410/10' ',1,x,y,z,1-1,300' >zone1.seg
+{ crlf 'Zone,2,Europe,Somewhere,Zone_Coord,-Unpublished-,300'; cat nodelist.001; } >zoned.001
+run 0 -I:zone1.seg --from=boss -N:zoned.001 --zone=2 -O:out.4d
 run 1 -I:badcrc.001 --verify -O:out.4d
 run 0 -I:badday.001 -O:out.4d --header
 # Packed lists (the zip tool is one the test script installs): a sound one,

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "convert/pass_report.h"
+#include "convert/point_options.h"
+#include "convert/run_settings.h"
+#include "listfmt/list_record.h"
+#include "nodeindex/name_index.h"
+#include "textio/console.h"
+#include "textio/list_writer.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// The checks, the point options and the writers over the records of one
+// list, or of several merged: every form is read into records, and every
+// decision is made here.
+class ListPass {
+public:
+    ListPass(ListWriter& output, RunSettings const& settings, NameIndex const& index,
+        Console& console, PassReport* report);
+
+    void take(ListRecord const& record);
+
+    uint64_t differing_points() const { return m_options.differing_points; }
+    uint64_t error_entries() const { return m_error_entries; }
+
+private:
+    // What the pass knows about the boss whose points follow.
+    struct BossState {
+        NetNode boss;
+        std::optional<std::string_view> boss_text;
+        // The net of the last Host line written: an unlisted boss or an
+        // unreadable address writes none, so the next accepted boss is
+        // compared with the net the output really stands in.
+        int32_t written_net { 0 };
+        bool skip_invalid { false };
+        bool skip_unlisted { false };
+        // A boss line of a 4d form was read: points before it have none.
+        bool any_boss { false };
+        uint64_t a_lines { 0 };
+        uint64_t s_lines { 0 };
+    };
+
+    void report_comment_dropped(ListRecord const& record);
+    void take_comment(ListRecord const& record);
+    void take_boss(ListRecord const& record);
+    bool accept_boss(ListRecord const& record, std::optional<std::string_view>& entry_tail);
+    void write_boss(ListRecord const& record, std::optional<std::string_view> entry_tail);
+    void take_point(ListRecord const& record);
+    bool point_has_boss(std::string_view entry, NetNode& point) const;
+    void report_entry(std::string_view entry_text, std::string_view line);
+    void write_generated_by();
+
+    ListWriter& m_output;
+    RunSettings const& m_settings;
+    NameIndex const& m_index;
+    Console& m_console;
+    PassReport* m_report;
+    BossState m_boss {};
+    PointOptionState m_options {};
+    uint64_t m_error_entries { 0 };
+    // What the Boss lines carry when their own line gives no zone.
+    int32_t m_boss_zone { 0 };
+};

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "listfmt/list_record.h"
+
+#include "listfmt/entry.h"
+#include "listfmt/number_reader.h"
+#include "textio/ascii.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct PointWord {
+    std::string_view word;
+    PointKeyword keyword;
+};
+constexpr PointWord point_words[] = { { "point", PointKeyword::Point },
+    { "pvt", PointKeyword::Pvt }, { "hold", PointKeyword::Hold }, { "down", PointKeyword::Down } };
+
+// A point line of the 4d forms: `keyword_length` characters, then the entry.
+ListRecord point_record(
+    ListRecord record, std::string_view line, size_t keyword_length, PointKeyword keyword)
+{
+    record.kind = RecordKind::Point;
+    record.entry = line.substr(keyword_length);
+    record.keyword = keyword;
+    record.keyword_text = line.substr(0, keyword_length);
+    return record;
+}
+
+std::optional<PointKeyword> point_keyword_of(LineShape const& shape)
+{
+    for (auto const& [word, keyword] : point_words) {
+        if (keyword_in_any_letters(shape, word))
+            return keyword;
+    }
+    return std::nullopt;
+}
+
+}
+
+bool keyword_in_any_letters(LineShape const& shape, std::string_view word)
+{
+    return shape.start == LineStart::Word && equal_ignoring_case(shape.keyword, word);
+}
+
+RecordReader::RecordReader(InputForm form, std::string_view file, bool lines_kept)
+    : m_form(form)
+    , m_file(file)
+    , m_lines_kept(lines_kept)
+{
+}
+
+void RecordReader::set_context(Context const& context)
+{
+    m_outside_context = context.line;
+    m_zone = context.zone;
+    m_net = context.net;
+    m_boss = context.boss;
+}
+
+std::optional<ListRecord> RecordReader::read(std::span<char>& line, uint64_t line_number)
+{
+    if (m_form != InputForm::ThreeD || line.empty() || line.front() == ';')
+        return read_unchanged(view_of(line), line_number);
+    ListRecord record;
+    record.form = m_form;
+    record.file = m_file;
+    record.line_number = line_number;
+    record.text = view_of(line);
+    return read_three_d(line, record);
+}
+
+std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, uint64_t line_number)
+{
+    if (line.empty())
+        return std::nullopt;
+    ListRecord record;
+    record.form = m_form;
+    record.file = m_file;
+    record.line_number = line_number;
+    record.text = line;
+    if (line.front() == ';') {
+        record.kind = RecordKind::Comment;
+        return record;
+    }
+    switch (m_form) {
+    case InputForm::ThreeD:
+        break;
+    case InputForm::Boss:
+        return read_boss_form(line, record);
+    case InputForm::Point:
+        return read_point_form(line, record);
+    }
+    return record;
+}
+
+ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
+{
+    LineShape const shape = shape_of(record.text);
+    if (shape.start == LineStart::Comma) {
+        record.kind = RecordKind::Point;
+        record.entry = record.text;
+        record.editable = line;
+        return record;
+    }
+    // Exactly these four letters, whatever follows: the lists this form
+    // comes from have "Hostess" lines for bosses and lower-case notes.
+    if (shape.start != LineStart::Word || !shape.keyword.starts_with("Host"))
+        return record;
+    HostAddress const host = take_host_address(line, m_boss);
+    record.kind = RecordKind::Boss;
+    record.text = view_of(line);
+    record.address = m_boss;
+    record.address_read = host.read;
+    record.zone_removed = host.zone_removed;
+    record.field_two = host.position;
+    return record;
+}
+
+ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record)
+{
+    LineShape const shape = shape_of(line);
+    if (shape.start == LineStart::Comma)
+        return point_record(record, line, 0, PointKeyword::None);
+    if (auto keyword = point_keyword_of(shape))
+        return point_record(record, line, shape.keyword.size(), *keyword);
+    if (!keyword_in_any_letters(shape, "boss"))
+        return record;
+    record.kind = RecordKind::Boss;
+    size_t const address_start = std::min(line.size(), sizeof("Boss"));
+    std::string_view address = line.substr(address_start);
+    address = address.substr(0, address.find(','));
+    size_t const colon = address.find(':');
+    if (colon != std::string_view::npos && colon < address.find('/')) {
+        int32_t zone = 0;
+        read_number(address.substr(0, colon), zone);
+        record.zone = zone;
+        address.remove_prefix(colon + 1);
+    }
+    // A ".0" behind the node says the boss itself.
+    record.address_read = read_net_node(address, record.address);
+    record.field_two = skip_commas(line, 0, 2).value_or(line.size());
+    return record;
+}
+
+ListRecord RecordReader::read_point_form(std::string_view line, ListRecord record)
+{
+    LineShape const shape = shape_of(line);
+    bool const node_line = shape.start == LineStart::Comma || keyword_in_any_letters(shape, "hub")
+        || keyword_in_any_letters(shape, "pvt") || keyword_in_any_letters(shape, "hold")
+        || keyword_in_any_letters(shape, "down");
+    if (node_line) {
+        record.kind = RecordKind::Boss;
+        record.zone = m_zone;
+        record.address.net = m_net;
+        size_t const number = shape.keyword.size() + 1;
+        std::string_view node = line.substr(std::min(number, line.size()));
+        record.address_read = !node.empty() && node.front() >= '0' && node.front() <= '9';
+        if (record.address_read)
+            read_number(node, record.address.node);
+        record.field_two = skip_commas(line, 0, 2).value_or(line.size());
+        record.context = context_view();
+        return record;
+    }
+    if (keyword_in_any_letters(shape, "point"))
+        return point_record(record, line, shape.keyword.size(), PointKeyword::Point);
+    bool const zone = keyword_in_any_letters(shape, "zone");
+    if (zone || keyword_in_any_letters(shape, "region") || keyword_in_any_letters(shape, "host")) {
+        std::string_view number = line.substr(std::min(line.size(), shape.keyword.size() + 1));
+        int32_t value = m_net;
+        read_number(number, value);
+        m_net = value;
+        if (zone)
+            m_zone = value;
+        if (m_lines_kept) {
+            m_outside_context = line;
+        } else {
+            m_outside_context.reset();
+            m_context_length = std::min(line.size(), m_context.size());
+            std::memcpy(m_context.data(), line.data(), m_context_length);
+        }
+    }
+    return record;
+}
