@@ -8,6 +8,7 @@
 #include "version.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,6 +31,108 @@ std::string net_node_text(NetNode address)
 constexpr std::string_view end_line = ";S End of 4d Pointnet";
 // The start of the first line that --header writes.
 constexpr std::string_view header_line_start = ";A 4d Pointlist for ";
+
+// What a reason for a drop writes: the ;E entry's text ahead of the line's
+// first 30 characters, the console message, and the report's call. In the
+// message, {quote} stands for those characters, {boss} for the boss's
+// net/node, {zone} for the zone of its line and {region zone} for the zone
+// the bosses are taken in. An empty text writes nothing.
+struct DropRule {
+    std::string_view entry;
+    std::string_view console;
+    void (*report)(PassReport& report, uint64_t line_number, std::string_view line);
+};
+
+constexpr DropRule drop_rules[] = {
+    // InvalidAddress
+    { ";E --- Invalid Address : '", "ERROR:   Invalid Address '{quote}...' (node skipped)",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.boss_dropped(BossDrop::AddressUnreadable, number, line);
+        } },
+    // BossWithoutZone
+    { ";E --- Boss without a zone: '", "ERROR:   Boss without a zone '{quote}...' (node skipped)",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.boss_dropped(BossDrop::AddressUnreadable, number, line);
+        } },
+    // BossNotInZone
+    { ";E --- Not in the region's zone: '",
+        "ERROR: Node {zone}:{boss} is not in zone {region zone} of the region - skipped.",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.boss_dropped(BossDrop::NotInRegion, number, line);
+        } },
+    // BossNotListed
+    { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.boss_dropped(BossDrop::NotInRegion, number, line);
+        } },
+    // BossListedDown: the nodelist has the boss, but only as Down.
+    { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.boss_dropped(BossDrop::ListedDown, number, line);
+        } },
+    // PointWithoutBoss
+    { ";E --- Point has no boss: '", "ERROR:   Point has no boss '{quote}...' (point skipped)",
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.point_dropped(PointDrop::NoBoss, number, line);
+        } },
+    // PointOfDroppedBoss
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.point_dropped(PointDrop::OfDroppedBoss, number, line);
+        } },
+    // KeywordWrittenAsPoint
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.keyword_lost(PointKeyword::Point, number, line);
+        } },
+    // DownPointLeftOut
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.keyword_lost(PointKeyword::Down, number, line);
+        } },
+    // CommentByRules
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.comment_dropped(number, line);
+        } },
+    // NotAnEntry: the report tells its kind from the line.
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line) {
+            report.not_an_entry(number, line);
+        } },
+};
+static_assert(std::size(drop_rules) == static_cast<size_t>(DropReason::NotAnEntry) + 1);
+
+struct DropValues {
+    std::string_view quote;
+    NetNode boss;
+    int32_t zone;
+    int32_t region_zone;
+};
+
+// The console message of `text` with its {names} filled in from `values`.
+std::string drop_message(std::string_view text, DropValues const& values)
+{
+    std::string message;
+    while (!text.empty()) {
+        size_t const open = text.find('{');
+        message += text.substr(0, open);
+        if (open == std::string_view::npos)
+            break;
+        size_t const close = text.find('}', open);
+        std::string_view const name = text.substr(open + 1, close - open - 1);
+        if (name == "quote")
+            message += values.quote;
+        else if (name == "boss")
+            message += net_node_text(values.boss);
+        else if (name == "zone")
+            message += std::to_string(values.zone);
+        else if (name == "region zone")
+            message += std::to_string(values.region_zone);
+        text.remove_prefix(close + 1);
+    }
+    return message;
+}
 
 }
 
@@ -59,16 +162,24 @@ void ListPass::take(ListRecord const& record)
     case RecordKind::Other:
         break;
     }
-    if (m_report)
-        m_report->not_an_entry(record.line_number, record.text);
+    drop(DropReason::NotAnEntry, record);
 }
 
-void ListPass::report_entry(std::string_view entry_text, std::string_view line)
+void ListPass::drop(DropReason reason, ListRecord const& record, std::string_view line)
 {
-    ++m_error_entries;
-    m_output.write(entry_text);
-    m_output.write(quote_of(line));
-    m_output.write_line("...'");
+    DropRule const& rule = drop_rules[static_cast<size_t>(reason)];
+    if (!rule.entry.empty()) {
+        ++m_error_entries;
+        m_output.write(rule.entry);
+        m_output.write(quote_of(line));
+        m_output.write_line("...'");
+    }
+    if (!rule.console.empty()) {
+        m_console.error_line(drop_message(
+            rule.console, { quote_of(line), m_boss.boss, record.zone.value_or(0), m_boss_zone }));
+    }
+    if (m_report)
+        rule.report(*m_report, record.line_number, line);
 }
 
 void ListPass::write_generated_by()
@@ -79,12 +190,6 @@ void ListPass::write_generated_by()
     m_output.write_line(generated_by_credit);
 }
 
-void ListPass::report_comment_dropped(ListRecord const& record)
-{
-    if (m_report)
-        m_report->comment_dropped(record.line_number, record.text);
-}
-
 void ListPass::take_comment(ListRecord const& record)
 {
     std::string_view const line = record.text;
@@ -93,7 +198,7 @@ void ListPass::take_comment(ListRecord const& record)
     if (kind == 'A' && three_d) {
         ++m_boss.a_lines;
         // The first takes the generated-by line's place, so its text is gone too.
-        report_comment_dropped(record);
+        drop(DropReason::CommentByRules, record);
         if (m_boss.a_lines == 1)
             write_generated_by();
         return;
@@ -102,7 +207,7 @@ void ListPass::take_comment(ListRecord const& record)
     if (!three_d
         && ((kind == 'A' && record.line_number == 1 && line.starts_with(header_line_start))
             || line == end_line)) {
-        report_comment_dropped(record);
+        drop(DropReason::CommentByRules, record);
         return;
     }
     if (kind == 'S') {
@@ -111,7 +216,7 @@ void ListPass::take_comment(ListRecord const& record)
             m_output.write_line(line);
             return;
         }
-        report_comment_dropped(record);
+        drop(DropReason::CommentByRules, record);
         if (m_boss.s_lines == 1 && !three_d)
             write_generated_by();
         return;
@@ -130,11 +235,7 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
 
     if (!record.address_read) {
         boss.skip_invalid = true;
-        if (m_report)
-            m_report->boss_dropped(BossDrop::AddressUnreadable, record.line_number, quote_of(line));
-        report_entry(";E --- Invalid Address : '", line);
-        m_console.error_line(
-            "ERROR:   Invalid Address '" + std::string(quote_of(line)) + "...' (node skipped)");
+        drop(DropReason::InvalidAddress, record);
         return false;
     }
     boss.skip_invalid = false;
@@ -145,11 +246,7 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
             + " has a zone number in the address (zone number skipped)");
     if (m_settings.form != ListForm::Point && !record.zone && m_boss_zone == 0) {
         boss.skip_invalid = true;
-        if (m_report)
-            m_report->boss_dropped(BossDrop::AddressUnreadable, record.line_number, quote_of(line));
-        report_entry(";E --- Boss without a zone: '", line);
-        m_console.error_line(
-            "ERROR:   Boss without a zone '" + std::string(quote_of(line)) + "...' (node skipped)");
+        drop(DropReason::BossWithoutZone, record);
         return false;
     }
 
@@ -163,25 +260,15 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
         return true;
     }
     if (record.zone && m_boss_zone != 0 && *record.zone != m_boss_zone) {
-        if (m_report)
-            m_report->boss_dropped(BossDrop::NotInRegion, record.line_number, quote_of(line));
-        report_entry(";E --- Not in the region's zone: '", line);
-        m_console.error_line("ERROR: Node " + std::to_string(*record.zone) + ":"
-            + net_node_text(boss.boss) + " is not in zone " + std::to_string(m_boss_zone)
-            + " of the region - skipped.");
+        drop(DropReason::BossNotInZone, record);
         boss.skip_unlisted = true;
         return false;
     }
     boss.boss_text = m_index.find_node(boss.boss.net, boss.boss.node);
     if (!boss.boss_text) {
-        if (m_report)
-            m_report->boss_dropped(m_index.is_down(boss.boss.net, boss.boss.node)
-                    ? BossDrop::ListedDown
-                    : BossDrop::NotInRegion,
-                record.line_number, quote_of(line));
-        report_entry(";E --- Not found in Nodelist: '", line);
-        m_console.error_line(
-            "ERROR: No entry in Nodelist for Node " + net_node_text(boss.boss) + " - skipped.");
+        drop(m_index.is_down(boss.boss.net, boss.boss.node) ? DropReason::BossListedDown
+                                                            : DropReason::BossNotListed,
+            record);
         boss.skip_unlisted = true;
         return false;
     }
@@ -273,8 +360,7 @@ bool ListPass::point_has_boss(std::string_view entry, NetNode& point) const
 void ListPass::take_point(ListRecord const& record)
 {
     if (m_boss.skip_invalid || m_boss.skip_unlisted) {
-        if (m_report)
-            m_report->point_dropped(PointDrop::OfDroppedBoss, record.line_number, record.text);
+        drop(DropReason::PointOfDroppedBoss, record);
         return;
     }
     bool const three_d = record.form == InputForm::ThreeD;
@@ -292,11 +378,7 @@ void ListPass::take_point(ListRecord const& record)
     bool const has_boss
         = three_d ? !m_settings.use_nodelist || point_has_boss(entry, address) : m_boss.any_boss;
     if (!has_boss) {
-        report_entry(";E --- Point has no boss: '", line);
-        m_console.error_line(
-            "ERROR:   Point has no boss '" + std::string(quote_of(line)) + "...' (point skipped)");
-        if (m_report)
-            m_report->point_dropped(PointDrop::NoBoss, record.line_number, line);
+        drop(DropReason::PointWithoutBoss, record, line);
         return;
     }
 
@@ -305,11 +387,11 @@ void ListPass::take_point(ListRecord const& record)
     std::string_view keyword = point_keyword(m_settings.form);
     if (kept_keyword && m_settings.form == ListForm::Boss) {
         keyword = record.keyword_text;
+    } else if (record.keyword == PointKeyword::Down) {
+        drop(DropReason::DownPointLeftOut, record, line);
+        return;
     } else if (kept_keyword) {
-        if (m_report)
-            m_report->keyword_lost(record.keyword, record.line_number, line);
-        if (record.keyword == PointKeyword::Down)
-            return;
+        drop(DropReason::KeywordWrittenAsPoint, record, line);
     }
 
     if (m_report) {

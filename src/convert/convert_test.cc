@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -425,6 +426,65 @@ TEST_F(ConvertTest, PointOptionsInTheBossAndPossForms)
     }
 }
 
+}
+
+// Each reason for a drop reaches the ;E entry, the console and the report,
+// all three telling of the same line.
+TEST_F(ConvertTest, EveryDropReachesEntryConsoleAndReport)
+{
+    ASSERT_TRUE(index.add_node(240, 100, "Boss,Town,Boss,1-1,300").ok());
+    ASSERT_TRUE(index.add_down(240, 101).ok());
+    RunSettings checked = with_nodelist;
+    checked.report = true;
+    RunSettings boss_form;
+    boss_form.report = true;
+    boss_form.form = ListForm::Boss;
+    RunSettings zone_two = checked;
+    zone_two.zone = 2;
+    struct Row {
+        RunSettings const& settings;
+        std::string_view input;
+        std::string entry;
+        std::string console;
+        std::string report;
+    };
+    Row const rows[] = {
+        { checked, "Host,1,garbage,Town,Boss\n",
+            ";E --- Invalid Address : 'Host,1,garbage,Town,Boss...'",
+            "ERROR:   Invalid Address 'Host,1,garbage,Town,Boss...' (node skipped)\n",
+            "line 1: invalid address: 'Host,1,garbage,Town,Boss'" },
+        { boss_form, "Host,1,240/100,Town,Boss\n",
+            ";E --- Boss without a zone: 'Host,1,240/100,Town,Boss...'",
+            "ERROR:   Boss without a zone 'Host,1,240/100,Town,Boss...' (node skipped)\n",
+            "line 1: invalid address: 'Host,1,240/100,Town,Boss'" },
+        { zone_two, "Host,1,3:240/100,Town,Boss\n",
+            ";E --- Not in the region's zone: 'Host,1,240/100,Town,Boss...'",
+            "WARNING: 240/100 has a zone number in the address (zone number skipped)\n"
+            "ERROR: Node 3:240/100 is not in zone 2 of the region - skipped.\n",
+            "line 1: boss not in the nodelist region: 'Host,1,240/100,Town,Boss'" },
+        { checked, "Host,1,240/102,Town,Boss\n",
+            ";E --- Not found in Nodelist: 'Host,1,240/102,Town,Boss...'",
+            "ERROR: No entry in Nodelist for Node 240/102 - skipped.\n",
+            "line 1: boss not in the nodelist region: 'Host,1,240/102,Town,Boss'" },
+        { checked, "Host,1,240/101,Town,Boss\n",
+            ";E --- Not found in Nodelist: 'Host,1,240/101,Town,Boss...'",
+            "ERROR: No entry in Nodelist for Node 240/101 - skipped.\n",
+            "line 1: boss listed as Down: 'Host,1,240/101,Town,Boss'" },
+        { checked, "Host,1,240/100,Town,Boss\n,4,2:251/9.4,Town,Nobody\n",
+            ";E --- Point has no boss: ',4,251/9.4,Town,Nobody...'",
+            "ERROR:   Point has no boss ',4,251/9.4,Town,Nobody...' (point skipped)\n",
+            "line 2: point without a boss: ',4,251/9.4,Town,Nobody'" },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.input);
+        convert(row.input, row.settings);
+        EXPECT_NE(written.find(row.entry + "\r\n"), std::string::npos) << written;
+        EXPECT_EQ(summary.error_entries, 1u);
+        EXPECT_EQ(console.captured_error(), row.console);
+        std::vector<std::string> const lines = report->lines(summary.error_entries);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row.report), lines.end())
+            << ::testing::PrintToString(lines);
+    }
 }
 
 TEST_F(ConvertTest, ReportCountsLinesOfTheFileNotPiecesAndChangesNoOutput)

@@ -17,6 +17,22 @@
 // The checks, the point options and the writers over the records of one
 // list, or of several merged: every form is read into records, and every
 // decision is made here.
+// Why the pass leaves a line out or writes it with a doubt; each reason has
+// its ;E entry, its console message and its report line in one table.
+enum class DropReason : uint8_t {
+    InvalidAddress,
+    BossWithoutZone,
+    BossNotInZone,
+    BossNotListed,
+    BossListedDown,
+    PointWithoutBoss,
+    PointOfDroppedBoss,
+    KeywordWrittenAsPoint,
+    DownPointLeftOut,
+    CommentByRules,
+    NotAnEntry,
+};
+
 class ListPass {
 public:
     ListPass(ListWriter& output, RunSettings const& settings, NameIndex const& index,
@@ -44,14 +60,17 @@ private:
         uint64_t s_lines { 0 };
     };
 
-    void report_comment_dropped(ListRecord const& record);
+    // Tells of a line left out or doubted, `line` being its text as the
+    // pass holds it (a 3d point without its zone): the ;E entry, then the
+    // console, then the report, as far as the reason has each.
+    void drop(DropReason reason, ListRecord const& record, std::string_view line);
+    void drop(DropReason reason, ListRecord const& record) { drop(reason, record, record.text); }
     void take_comment(ListRecord const& record);
     void take_boss(ListRecord const& record);
     bool accept_boss(ListRecord const& record, std::optional<std::string_view>& entry_tail);
     void write_boss(ListRecord const& record, std::optional<std::string_view> entry_tail);
     void take_point(ListRecord const& record);
     bool point_has_boss(std::string_view entry, NetNode& point) const;
-    void report_entry(std::string_view entry_text, std::string_view line);
     void write_generated_by();
 
     ListWriter& m_output;
