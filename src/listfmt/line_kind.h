@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // What a line of a list is, told from its first characters. The readers of
@@ -40,3 +41,14 @@ constexpr bool keyword_is(LineShape const& shape, std::string_view word)
 {
     return shape.keyword == word;
 }
+
+// The keywords of a nodelist's lines and of the 3d list's Host lines.
+enum class Keyword : uint8_t { None, Zone, Region, Host, Hub, Pvt, Hold, Down };
+
+// The keyword whose letters, exactly as written, begin `text` (a line, or a
+// shape's keyword), whatever follows them: "Hostess" begins with Host and
+// "Hubx" with Hub; None when no keyword does.
+Keyword keyword_beginning(std::string_view text);
+
+// The keyword's letters as the lists write it.
+std::string_view keyword_text(Keyword keyword);

@@ -41,6 +41,38 @@ TEST(LineKindTest, ShapeOfALine)
     EXPECT_FALSE(keyword_is(shape_of("Bossy,2:240/100"), "Boss"));
 }
 
+TEST(LineKindTest, KeywordBeginningALine)
+{
+    struct {
+        std::string text;
+        Keyword keyword;
+    } const cases[] = {
+        { "Zone,2,Europe", Keyword::Zone },
+        { "Region,24,Germany", Keyword::Region },
+        { "Host,240,Net", Keyword::Host },
+        // Letters that follow the keyword do not matter.
+        { "Hostess,1,240/100", Keyword::Host },
+        { "Hubx,3,Hub", Keyword::Hub },
+        { "Holdings", Keyword::Hold },
+        { "Pvt", Keyword::Pvt },
+        { "Down,5", Keyword::Down },
+        // Only these letters, and only at the start.
+        { "host,1,240/100", Keyword::None },
+        { "HUB,3", Keyword::None },
+        { "Hos,1", Keyword::None },
+        { " Host,1", Keyword::None },
+        { ",Hub,3", Keyword::None },
+        { "Boss,2:240/100", Keyword::None },
+        { "", Keyword::None },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE("text \"" + row.text + "\"");
+        EXPECT_EQ(keyword_beginning(row.text), row.keyword);
+        EXPECT_EQ(keyword_beginning(shape_of(row.text).keyword), row.keyword);
+    }
+    EXPECT_EQ(keyword_text(Keyword::Region), "Region");
+}
+
 TEST(LineKindTest, LettersInAnyCase)
 {
     EXPECT_TRUE(equal_ignoring_case("NODELIST.362", "nodelist.362"));

@@ -106,7 +106,7 @@ ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
     }
     // Exactly these four letters, whatever follows: the lists this form
     // comes from have "Hostess" lines for bosses and lower-case notes.
-    if (shape.start != LineStart::Word || !shape.keyword.starts_with("Host"))
+    if (keyword_beginning(shape.keyword) != Keyword::Host)
         return record;
     HostAddress const host = take_host_address(line, m_boss);
     record.kind = RecordKind::Boss;

@@ -2,6 +2,7 @@
 #include "nodeindex/nodelist_scan.h"
 
 #include "listfmt/entry.h"
+#include "listfmt/line_kind.h"
 #include "listfmt/number_reader.h"
 #include "textio/list_source.h"
 
@@ -23,11 +24,6 @@ Status store_node(NameIndex& index, RegionState const& state, std::string_view l
     return index.add_node(state.net, state.node, *text);
 }
 
-// Keywords of node lines that take mail: each stands for a node of the
-// current net. Down nodes take none: they are only remembered as Down, and
-// every other keyword is passed over.
-constexpr std::string_view node_keywords[] = { "Hub", "Pvt", "Hold" };
-
 // The wanted Region line: the region is a net of its own (its Region line is
 // R/0), so the nodes listed before the first Host line belong to it.
 Status enter_region(std::string_view line, RegionState& state, NameIndex& index)
@@ -38,8 +34,13 @@ Status enter_region(std::string_view line, RegionState& state, NameIndex& index)
     return {};
 }
 
+// The scan's rule for a keyword: its letters exactly, as a prefix of the line
+// ("Hubx" is a Hub line, "hub" none), as the nodelists have always been read.
+Keyword keyword_of(std::string_view line) { return keyword_beginning(line); }
+
 // Handles one line of the wanted region's body.
-Status read_region_line(std::string_view line, RegionState& state, NameIndex& index)
+Status read_region_line(
+    std::string_view line, Keyword keyword, RegionState& state, NameIndex& index)
 {
     if (line.empty() || line.front() == ';')
         return {};
@@ -47,23 +48,31 @@ Status read_region_line(std::string_view line, RegionState& state, NameIndex& in
         read_number(line.substr(1), state.node);
         return store_node(index, state, line);
     }
-    for (std::string_view keyword : node_keywords) {
-        if (line.starts_with(keyword)) {
-            read_number(text_behind(line, keyword), state.node);
-            return store_node(index, state, line);
-        }
-    }
-    if (line.starts_with("Down")) {
+    switch (keyword) {
+    // Node lines that take mail: each stands for a node of the current net.
+    case Keyword::Hub:
+    case Keyword::Pvt:
+    case Keyword::Hold:
+        read_number(text_behind(line, keyword_text(keyword)), state.node);
+        return store_node(index, state, line);
+    // Down nodes take none: they are only remembered as Down.
+    case Keyword::Down: {
         int32_t node = 0;
-        read_number(text_behind(line, "Down"), node);
+        read_number(text_behind(line, keyword_text(keyword)), node);
         return state.net == 0 ? Status {} : index.add_down(state.net, node);
     }
-    if (line.starts_with("Region")) {
-        read_number(text_behind(line, "Region"), state.region);
-    } else if (line.starts_with("Host")) {
-        read_number(text_behind(line, "Host"), state.net);
+    case Keyword::Region:
+        read_number(text_behind(line, keyword_text(keyword)), state.region);
+        return {};
+    case Keyword::Host:
+        read_number(text_behind(line, keyword_text(keyword)), state.net);
         if (auto text = name_text(line))
             return index.add_host(state.net, *text);
+        return {};
+    // Every other keyword is passed over.
+    case Keyword::Zone:
+    case Keyword::None:
+        break;
     }
     return {};
 }
@@ -80,7 +89,7 @@ NamedNodelistLine named_line(unsigned long line_number, std::string_view line)
 // allowed, 1 to 32767; none otherwise.
 std::optional<int32_t> decimal_zone(std::string_view line)
 {
-    std::string_view field = text_behind(line, "Zone");
+    std::string_view field = text_behind(line, keyword_text(Keyword::Zone));
     field = field.substr(0, field.find(','));
     size_t first = field.find_first_not_of(" \t");
     size_t last = field.find_last_not_of(" \t\r\n");
@@ -106,7 +115,7 @@ std::optional<int32_t> zone_of_line(std::string_view line, bool decimal)
         return decimal_zone(line);
     // A Zone line without a zone number leaves what follows without a zone.
     int32_t number = 0;
-    read_number(text_behind(line, "Zone"), number);
+    read_number(text_behind(line, keyword_text(Keyword::Zone)), number);
     return number >= 1 && number <= 32767 ? std::optional(number) : std::nullopt;
 }
 
@@ -119,13 +128,14 @@ ScanResult read_region(LineReader& reader, RegionState state, NameIndex& index,
     std::span<char> buffer;
     while (reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (line.starts_with("Zone")) {
+        Keyword const keyword = keyword_of(line);
+        if (keyword == Keyword::Zone) {
             if (ends_at_zone_line)
                 break;
             if (notes)
                 notes->zone_lines_in_region.push_back(named_line(reader.line_number(), line));
         }
-        if (!read_region_line(line, state, index).ok())
+        if (!read_region_line(line, keyword, state, index).ok())
             return ScanResult::Failed;
         if (state.region != region)
             break;
@@ -148,13 +158,14 @@ ScanResult scan_nodelist_lines(LineReader& reader, std::string_view path, int32_
     std::optional<NamedNodelistLine> unusable_zone_line;
     while (!found && reader.read_line(buffer)) {
         std::string_view line(buffer.data(), buffer.size());
-        if (line.starts_with("Zone")) {
+        Keyword const keyword = keyword_of(line);
+        if (keyword == Keyword::Zone) {
             current_zone = zone_of_line(line, zone_used);
             unusable_zone_line.reset();
             if (!current_zone)
                 unusable_zone_line = named_line(reader.line_number(), line);
-        } else if (line.starts_with("Region")) {
-            read_number(text_behind(line, "Region"), state.region);
+        } else if (keyword == Keyword::Region) {
+            read_number(text_behind(line, keyword_text(keyword)), state.region);
             found = state.region == region && (!zone || current_zone == zone);
             if (found)
                 entered = enter_region(line, state, index);

@@ -407,6 +407,11 @@ TEST_F(NodelistScanTest, NodesOfTheRegionItself)
             "Host,2401,Net\r\n,1,Not independent\r\n",
             24, 24, "Region_24,Town,Coordinator,49-1,300,CM",
             { "Plain", "Hub", "Private", "Held", none } },
+        // The scan's rule: a keyword's letters exactly, as a prefix of the
+        // line; the number is read behind the keyword and one character.
+        { "keywords as the start of a line, in their letters",
+            "Region,24,Wanted\r\nHubx3,4,Prefix hub\r\nPvt,2,Private\r\nhold,5,Lower\r\n", 24, 24,
+            "Wanted", { none, "Private", "Prefix hub", none, none } },
         { "Region line without a name text", "Region,24\n,1,Plain\nHost,2401,Net\n", 24, 24, none,
             { "Plain", none, none, none, none } },
         { "negative region", "Region,-3,Minus\n,1,Plain\n", -3, -3, "Minus",
