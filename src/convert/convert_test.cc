@@ -441,6 +441,7 @@ TEST_F(ConvertTest, EveryDropReachesEntryConsoleAndReport)
     boss_form.form = ListForm::Boss;
     RunSettings zone_two = checked;
     zone_two.zone = 2;
+    zone_two.from = InputForm::Boss;
     struct Row {
         RunSettings const& settings;
         std::string_view input;
@@ -457,11 +458,10 @@ TEST_F(ConvertTest, EveryDropReachesEntryConsoleAndReport)
             ";E --- Boss without a zone: 'Host,1,240/100,Town,Boss...'",
             "ERROR:   Boss without a zone 'Host,1,240/100,Town,Boss...' (node skipped)\n",
             "line 1: invalid address: 'Host,1,240/100,Town,Boss'" },
-        { zone_two, "Host,1,3:240/100,Town,Boss\n",
-            ";E --- Not in the region's zone: 'Host,1,240/100,Town,Boss...'",
-            "WARNING: 240/100 has a zone number in the address (zone number skipped)\n"
+        { zone_two, "Boss,3:240/100,Town\n",
+            ";E --- Not in the region's zone: 'Boss,3:240/100,Town...'",
             "ERROR: Node 3:240/100 is not in zone 2 of the region - skipped.\n",
-            "line 1: boss not in the nodelist region: 'Host,1,240/100,Town,Boss'" },
+            "line 1: boss not in the nodelist region: 'Boss,3:240/100,Town'" },
         { checked, "Host,1,240/102,Town,Boss\n",
             ";E --- Not found in Nodelist: 'Host,1,240/102,Town,Boss...'",
             "ERROR: No entry in Nodelist for Node 240/102 - skipped.\n",
