@@ -404,6 +404,7 @@ void ListPass::take_point(ListRecord const& record)
         m_report->point_written(record.line_number, line, point);
     }
 
+    ++m_points_written;
     if (m_settings.rewrites_points()) {
         write_point_with_options(entry, m_settings, m_options, m_output, keyword);
         return;
@@ -431,5 +432,5 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
         if (report)
             report->list_ended(reader.line_number());
     }
-    return { pass.differing_points(), pass.error_entries() };
+    return { pass.differing_points(), pass.error_entries(), pass.points_written() };
 }

@@ -23,6 +23,8 @@ struct PassSummary {
     uint64_t differing_points { 0 };
     // ";E --- " lines written for dropped entries.
     uint64_t error_entries { 0 };
+    // Point entries written (--max-shrink).
+    uint64_t points_written { 0 };
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at

@@ -59,7 +59,7 @@ public:
 };
 
 // Passes everything on and counts it: the CRC of what follows the first
-// line (ListCrc), or the point entries (PointEntryCounter, --max-shrink).
+// line (ListCrc).
 template <typename Counter> class CountingSink final : public PassingSink {
 public:
     using PassingSink::PassingSink;
@@ -251,9 +251,6 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         sink = &held_sink;
     else if (output_file.route() == OutputRoute::Direct)
         sink = &direct_sink;
-    CountingSink<PointEntryCounter> count_sink(*sink);
-    if (old_count)
-        sink = &count_sink;
     CountingSink<ListCrc> crc_sink(*sink);
     if (with_header)
         sink = &crc_sink;
@@ -302,8 +299,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
             static_cast<void>(list->file.close());
     }
     if (written
-        && !within_max_shrink(
-            settings, old_count, count_sink.counter().count(), outcome, console)) {
+        && !within_max_shrink(settings, old_count, summary.points_written, outcome, console)) {
         output_file.abandon();
         return ConvertResult::Failed;
     }

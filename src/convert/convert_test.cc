@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "captured_console.h"
 #include "convert/convert.h"
+#include "listfmt/point_count.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,46 @@ TEST_F(ConvertTest, EveryDropReachesEntryConsoleAndReport)
         std::vector<std::string> const lines = report->lines(summary.error_entries);
         EXPECT_NE(std::find(lines.begin(), lines.end(), row.report), lines.end())
             << ::testing::PrintToString(lines);
+    }
+}
+
+// --max-shrink compares the points the pass wrote with those an old list
+// holds by the rule of point_count: for every list the pass makes, the two
+// agree.
+TEST_F(ConvertTest, PointsWrittenAreThosePointCountFindsInTheList)
+{
+    ASSERT_TRUE(index.add_node(240, 100, "Boss,Town,Boss,1-1,300").ok());
+    ASSERT_TRUE(index.add_node(240, 200, "Other,Town,Boss,1-2,300").ok());
+    struct {
+        InputForm from;
+        std::string_view input;
+    } const lists[] = {
+        { InputForm::ThreeD,
+            ";A List\nHost,1,2:240/100,Town,Boss\n,1,240/100.1,Town,One\n,2,240/100.2,T,Two\n"
+            "Host,2,240/300,Town,Unlisted\n,1,240/300.1,Town,Dropped\n"
+            "Host,3,240/200,Town,Boss\n,1,240/200.1,Town,Three\n,2,999/999.2,Town,Nobody\n" },
+        { InputForm::Boss,
+            "Boss,2:240/100\n,1,240/100.1,One\nPvt,2,240/100.2,Two\nhold,3,x\nDown,4,y\n"
+            ",5,z\nBoss,2:240/300\n,1,dropped\nBoss,2:240/200\nPoint,1,w\n" },
+    };
+    for (auto const& list : lists) {
+        for (ListForm form : { ListForm::Point, ListForm::Boss, ListForm::Poss }) {
+            for (bool use_nodelist : { false, true }) {
+                SCOPED_TRACE(std::string(list.input.substr(0, 10)) + " form "
+                    + std::to_string(static_cast<int>(form)) + " nodelist "
+                    + std::to_string(use_nodelist));
+                RunSettings settings;
+                settings.from = list.from;
+                settings.form = form;
+                settings.use_nodelist = use_nodelist;
+                settings.zone = 2;
+                convert(list.input, settings);
+                PointEntryCounter counter;
+                counter.add(written);
+                EXPECT_GT(summary.points_written, 0u);
+                EXPECT_EQ(summary.points_written, counter.count()) << written;
+            }
+        }
     }
 }
 

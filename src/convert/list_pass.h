@@ -42,6 +42,7 @@ public:
 
     uint64_t differing_points() const { return m_options.differing_points; }
     uint64_t error_entries() const { return m_error_entries; }
+    uint64_t points_written() const { return m_points_written; }
 
 private:
     // What the pass knows about the boss whose points follow.
@@ -81,6 +82,7 @@ private:
     BossState m_boss {};
     PointOptionState m_options {};
     uint64_t m_error_entries { 0 };
+    uint64_t m_points_written { 0 };
     // What the Boss lines carry when their own line gives no zone.
     int32_t m_boss_zone { 0 };
 };

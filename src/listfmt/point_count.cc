@@ -2,7 +2,7 @@
 #include "listfmt/point_count.h"
 
 #include "listfmt/line_kind.h"
-
+#include "textio/ascii.h"
 #include "textio/byte_stream.h"
 #include "textio/line_reader.h"
 
@@ -23,6 +23,12 @@ PointEntryCounter::LineKind PointEntryCounter::kind_of_start() const
         return LineKind::Other;
     bool const has_comma = shape.keyword.size() < start.size();
     if (has_comma && keyword_is(shape, "Point"))
+        return LineKind::Point;
+    // The Boss form keeps a point's Pvt, Hold or Down as the list it came
+    // from wrote it: still a point of the boss above it.
+    if (has_comma && m_after_boss
+        && (equal_ignoring_case(shape.keyword, "pvt") || equal_ignoring_case(shape.keyword, "hold")
+            || equal_ignoring_case(shape.keyword, "down")))
         return LineKind::Point;
     if (has_comma && keyword_is(shape, "Boss"))
         return LineKind::Boss;

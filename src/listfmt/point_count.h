@@ -10,8 +10,9 @@
 
 // Counts the point entries of a 4d list as its bytes go by, in any of its
 // forms: every line that begins with "Point,", and every line that begins
-// with a comma while a "Boss," line is the last keyword line before it (in
-// the point form such a line is a boss under its Host line, no point).
+// with a comma, or with Pvt, Hold or Down in any letters and a comma, while a
+// "Boss," line is the last other keyword line before it (in the point form a
+// line with a leading comma is a boss under its Host line, no point).
 class PointEntryCounter {
 public:
     void add(std::string_view bytes);

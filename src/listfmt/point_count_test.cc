@@ -34,6 +34,11 @@ TEST(PointEntryCounter, CountsThePointsOfEveryForm)
         { "boss form: entries after a Boss line",
             "Boss,2:240/100\r\n,1,a\r\n;C note\r\n\r\n,2,b\r\nBoss,2:240/101\r\n,1,c\r\n", 3 },
         { "poss form", "Boss,2:240/100\r\nPoint,1,a\r\nPoint,2,b\r\n", 2 },
+        { "boss form: a point's Pvt, Hold or Down as its list wrote it",
+            "Boss,2:240/100\r\n,1,a\r\nPvt,2,b\r\nhold,3,c\r\n,4,d\r\nDOWN,5,e\r\n"
+            "Boss,2:240/101\r\n,1,f\r\n",
+            6 },
+        { "Pvt without a Boss line before it", "Pvt,1,a\r\n,2,b\r\nHost,240,x\r\nHold,3\r\n", 0 },
         { "a keyword line ends the boss", "Boss,2:240/100\r\n,1,a\r\nZone,2,x\r\n,5,Node\r\n", 1 },
         { "LF line ends, a last line without one", "Host,1,x\n,1,b\nPoint,1,a\nPoint,2", 2 },
         { "short lines", "P\r\nPoint\r\n,\r\nBoss,\r\n,\r\n", 1 },
