@@ -8,6 +8,8 @@
 #include "textio/list_crc.h"
 #include "textio/list_source.h"
 
+#include <optional>
+
 namespace {
 
 void announce_options(RunSettings const& settings, Console& console)
@@ -194,129 +196,185 @@ ReaderNotices reader_notices(
     return notices;
 }
 
+namespace {
+
+// One conversion in three steps: open() the input and the output, pass()
+// over the list, leaving it finished (its header patched) but uncommitted,
+// and finish() it: the last checks, the files sent beside it and the commit.
+// Each step is false after its message when the run ends there.
+class PointlistRun {
+public:
+    PointlistRun(RunSettings const& settings, std::string const& header_start, Console& console,
+        HeldInputs held_inputs)
+        : m_settings(settings)
+        , m_header_start(header_start)
+        , m_console(console)
+        , m_held_inputs(held_inputs)
+    {
+    }
+
+    bool open();
+    bool pass(NameIndex const& index, PassSummary& summary, PassReport* report);
+    bool finish(PassSummary const& summary);
+
+private:
+    RunSettings const& m_settings;
+    std::string const& m_header_start;
+    Console& m_console;
+    HeldInputs m_held_inputs;
+
+    std::optional<ListSource> m_input;
+    std::optional<uint64_t> m_old_count;
+    // Until it is committed, the output path keeps what it held.
+    OutputFile m_output_file;
+    HeapBuffer m_input_buffer;
+    HeapBuffer m_output_buffer;
+    bool m_with_header { false };
+    // A file that can't seek gets its first line ahead of the list, which is
+    // held in memory until that line is known.
+    bool m_held { false };
+    OutputSink m_file_sink { m_output_file };
+    DirectSink m_direct_sink { m_file_sink };
+    DiscardSink m_discard_sink;
+    TextSink m_held_sink;
+    std::optional<CountingSink<ListCrc>> m_crc_sink;
+    ByteSink* m_sink { nullptr };
+    // Whether the list was written to its end, its header patched in.
+    bool m_written { false };
+};
+
+bool PointlistRun::open()
+{
+    std::string const& input_path = m_settings.input_path;
+    std::string const& output_path = m_settings.output_path;
+    if (m_held_inputs.input)
+        m_input.emplace(m_held_inputs.input->file, m_settings.input_member);
+    else
+        m_input.emplace(input_path, m_settings.input_member);
+    if (!m_input->is_open()) {
+        m_console.error_line("ERROR: Cannot open file " + input_path + " for input.");
+        return false;
+    }
+    if (!count_old_list(m_settings, m_old_count, m_console))
+        return false;
+    if (!m_settings.check_only) {
+        m_output_file.tell_route_notices(route_warnings(output_path, m_console));
+        if (!m_output_file.open(output_path).ok()) {
+            m_console.error_line("Cannot open file " + output_path + " for output.");
+            return false;
+        }
+    } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
+        m_console.error_line("Cannot open file " + output_path + " for output.");
+        return false;
+    }
+
+    m_input_buffer = allocate_buffer(read_buffer_size);
+    m_output_buffer = allocate_buffer(write_buffer_size);
+    if (!m_input_buffer.allocated())
+        m_console.error_line("No extra input buffer available.");
+    if (!m_output_buffer.allocated())
+        m_console.error_line("No extra output buffer available.");
+
+    announce_options(m_settings, m_console);
+
+    m_with_header = !m_header_start.empty() && !m_settings.check_only;
+    m_held = m_with_header && m_output_file.route() == OutputRoute::Direct;
+    m_sink = &m_file_sink;
+    if (m_settings.check_only)
+        m_sink = &m_discard_sink;
+    else if (m_held)
+        m_sink = &m_held_sink;
+    else if (m_output_file.route() == OutputRoute::Direct)
+        m_sink = &m_direct_sink;
+    if (m_with_header)
+        m_sink = &m_crc_sink.emplace(*m_sink);
+    return true;
+}
+
+bool PointlistRun::pass(NameIndex const& index, PassSummary& summary, PassReport* report)
+{
+    std::string const& input_path = m_settings.input_path;
+    ListSource& input = *m_input;
+    LineReader reader(input, m_input_buffer.span(),
+        reader_notices(input_path, pointlist_source, report, m_console));
+    ListWriter output(*m_sink, m_output_buffer.span());
+    // Its CRC is patched in once the list is written.
+    if (m_with_header) {
+        m_output_file.hold_end_until_start_is_written();
+        output.write_line(m_header_start + crc_digits(0));
+    }
+    summary = convert_lines(reader, output, m_settings, index, m_console, report);
+    if (!reader.status().ok()) {
+        output.abandon();
+        report_read_error(reader, input_path, m_console);
+        return false;
+    }
+    if (Status rest = input.finish(m_input_buffer.span()); !rest.ok()) {
+        output.abandon();
+        m_console.error_line("ERROR: Cannot read file " + input_path + ": " + rest.reason());
+        return false;
+    }
+    input.close();
+    m_written = output.close().ok();
+    if (m_written && m_with_header) {
+        std::string line = m_header_start + crc_digits(m_crc_sink->counter().value());
+        if (m_held) {
+            std::string const& list = m_held_sink.text();
+            send_held_back_errors();
+            m_written = m_output_file.write(line).ok()
+                && m_output_file.write(std::span(list).subspan(line.size())).ok();
+        } else {
+            m_written = m_output_file.overwrite_start(line).ok();
+        }
+    }
+    return true;
+}
+
+bool PointlistRun::finish(PassSummary const& summary)
+{
+    std::string const& output_path = m_settings.output_path;
+    std::string const outcome = refusal_outcome(m_output_file.route());
+    if (m_written && !inputs_unchanged(m_held_inputs, outcome, m_console)) {
+        m_output_file.abandon();
+        return false;
+    }
+    // Read to their ends and looked at a last time, they are let go before
+    // the list is put in place, as any input file is.
+    for (HeldList* list : { m_held_inputs.input, m_held_inputs.nodelist }) {
+        if (list)
+            static_cast<void>(list->file.close());
+    }
+    if (m_written
+        && !within_max_shrink(
+            m_settings, m_old_count, summary.points_written, outcome, m_console)) {
+        m_output_file.abandon();
+        return false;
+    }
+    SentFiles sent_files(m_settings, m_console);
+    if (m_written && !send_files_beside(sent_files, m_output_file))
+        return false;
+    if (!m_settings.check_only && (!m_written || !m_output_file.commit().ok())) {
+        m_console.error_line("ERROR: Cannot write file " + output_path + ".");
+        if (std::string const& kept = m_output_file.kept_temporary_path(); !kept.empty())
+            m_console.error_line("ERROR: " + output_path
+                + " may be incomplete; the complete new list is in " + kept);
+        sent_files.tell_list_kept(m_output_file);
+        return false;
+    }
+
+    if (m_settings.compares_phones() && summary.differing_points == 0)
+        m_console.out_line("Every point has the same phone number as his boss node.");
+    m_console.out_line("Finished.");
+    return true;
+}
+
+}
+
 ConvertResult convert_pointlist(RunSettings const& settings, std::string const& header_start,
     NameIndex const& index, Console& console, PassSummary& summary, PassReport* report,
     HeldInputs held_inputs)
 {
-    std::string const& input_path = settings.input_path;
-    std::string const& output_path = settings.output_path;
-    std::optional<ListSource> held_input;
-    std::optional<ListSource> named_input;
-    if (held_inputs.input)
-        held_input.emplace(held_inputs.input->file, settings.input_member);
-    else
-        named_input.emplace(input_path, settings.input_member);
-    ListSource& input = held_inputs.input ? *held_input : *named_input;
-    if (!input.is_open()) {
-        console.error_line("ERROR: Cannot open file " + input_path + " for input.");
-        return ConvertResult::Failed;
-    }
-    std::optional<uint64_t> old_count;
-    if (!count_old_list(settings, old_count, console))
-        return ConvertResult::Failed;
-    // Until it is committed, the output path keeps what it held.
-    OutputFile output_file;
-    if (!settings.check_only) {
-        output_file.tell_route_notices(route_warnings(output_path, console));
-        if (!output_file.open(output_path).ok()) {
-            console.error_line("Cannot open file " + output_path + " for output.");
-            return ConvertResult::Failed;
-        }
-    } else if (probe_for_writing(output_path) == WriteProbe::Refused) {
-        console.error_line("Cannot open file " + output_path + " for output.");
-        return ConvertResult::Failed;
-    }
-
-    auto input_buffer = allocate_buffer(read_buffer_size);
-    auto output_buffer = allocate_buffer(write_buffer_size);
-    if (!input_buffer.allocated())
-        console.error_line("No extra input buffer available.");
-    if (!output_buffer.allocated())
-        console.error_line("No extra output buffer available.");
-
-    announce_options(settings, console);
-
-    bool with_header = !header_start.empty() && !settings.check_only;
-    // A file that can't seek gets its first line ahead of the list, which is
-    // held in memory until that line is known.
-    bool held = with_header && output_file.route() == OutputRoute::Direct;
-    OutputSink file_sink(output_file);
-    DirectSink direct_sink(file_sink);
-    DiscardSink discard_sink;
-    TextSink held_sink;
-    ByteSink* sink = &file_sink;
-    if (settings.check_only)
-        sink = &discard_sink;
-    else if (held)
-        sink = &held_sink;
-    else if (output_file.route() == OutputRoute::Direct)
-        sink = &direct_sink;
-    CountingSink<ListCrc> crc_sink(*sink);
-    if (with_header)
-        sink = &crc_sink;
-
-    LineReader reader(
-        input, input_buffer.span(), reader_notices(input_path, pointlist_source, report, console));
-    ListWriter output(*sink, output_buffer.span());
-    // Its CRC is patched in once the list is written.
-    if (with_header) {
-        output_file.hold_end_until_start_is_written();
-        output.write_line(header_start + crc_digits(0));
-    }
-    summary = convert_lines(reader, output, settings, index, console, report);
-    if (!reader.status().ok()) {
-        output.abandon();
-        report_read_error(reader, input_path, console);
-        return ConvertResult::Failed;
-    }
-    if (Status rest = input.finish(input_buffer.span()); !rest.ok()) {
-        output.abandon();
-        console.error_line("ERROR: Cannot read file " + input_path + ": " + rest.reason());
-        return ConvertResult::Failed;
-    }
-    input.close();
-    bool written = output.close().ok();
-    if (written && with_header) {
-        std::string line = header_start + crc_digits(crc_sink.counter().value());
-        if (held) {
-            std::string const& list = held_sink.text();
-            send_held_back_errors();
-            written = output_file.write(line).ok()
-                && output_file.write(std::span(list).subspan(line.size())).ok();
-        } else {
-            written = output_file.overwrite_start(line).ok();
-        }
-    }
-    std::string const outcome = refusal_outcome(output_file.route());
-    if (written && !inputs_unchanged(held_inputs, outcome, console)) {
-        output_file.abandon();
-        return ConvertResult::Failed;
-    }
-    // Read to their ends and looked at a last time, they are let go before
-    // the list is put in place, as any input file is.
-    for (HeldList* list : { held_inputs.input, held_inputs.nodelist }) {
-        if (list)
-            static_cast<void>(list->file.close());
-    }
-    if (written
-        && !within_max_shrink(settings, old_count, summary.points_written, outcome, console)) {
-        output_file.abandon();
-        return ConvertResult::Failed;
-    }
-    SentFiles sent_files(settings, console);
-    if (written && !send_files_beside(sent_files, output_file))
-        return ConvertResult::Failed;
-    if (!settings.check_only && (!written || !output_file.commit().ok())) {
-        console.error_line("ERROR: Cannot write file " + output_path + ".");
-        if (std::string const& kept = output_file.kept_temporary_path(); !kept.empty())
-            console.error_line("ERROR: " + output_path
-                + " may be incomplete; the complete new list is in " + kept);
-        sent_files.tell_list_kept(output_file);
-        return ConvertResult::Failed;
-    }
-
-    if (settings.compares_phones() && summary.differing_points == 0)
-        console.out_line("Every point has the same phone number as his boss node.");
-    console.out_line("Finished.");
-    return ConvertResult::Converted;
+    PointlistRun run(settings, header_start, console, held_inputs);
+    bool const converted = run.open() && run.pass(index, summary, report) && run.finish(summary);
+    return converted ? ConvertResult::Converted : ConvertResult::Failed;
 }
