@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "listfmt/line_kind.h"
 
-#include <cstddef>
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -33,37 +31,4 @@ LineShape shape_of_other(std::string_view line)
         shape.start = LineStart::Word;
     }
     return shape;
-}
-
-std::string_view keyword_text(Keyword keyword)
-{
-    return keyword_texts[static_cast<size_t>(keyword)];
-}
-
-Keyword keyword_beginning(std::string_view text)
-{
-    // No keyword begins another, so the first letter leaves one or two to try.
-    auto keyword_if = [text](Keyword keyword) {
-        return text.starts_with(keyword_text(keyword)) ? keyword : Keyword::None;
-    };
-    if (text.empty())
-        return Keyword::None;
-    switch (text.front()) {
-    case 'Z':
-        return keyword_if(Keyword::Zone);
-    case 'R':
-        return keyword_if(Keyword::Region);
-    case 'H':
-        if (Keyword const host = keyword_if(Keyword::Host); host != Keyword::None)
-            return host;
-        if (Keyword const hub = keyword_if(Keyword::Hub); hub != Keyword::None)
-            return hub;
-        return keyword_if(Keyword::Hold);
-    case 'P':
-        return keyword_if(Keyword::Pvt);
-    case 'D':
-        return keyword_if(Keyword::Down);
-    default:
-        return Keyword::None;
-    }
 }

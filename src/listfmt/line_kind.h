@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -52,10 +53,42 @@ constexpr bool keyword_is(LineShape const& shape, std::string_view word)
 // The keywords of a nodelist's lines and of the 3d list's Host lines.
 enum class Keyword : uint8_t { None, Zone, Region, Host, Hub, Pvt, Hold, Down };
 
+// The keyword's letters as the lists write it.
+constexpr std::string_view keyword_text(Keyword keyword)
+{
+    constexpr std::string_view texts[]
+        = { "", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down" };
+    return texts[static_cast<size_t>(keyword)];
+}
+
 // The keyword whose letters, exactly as written, begin `text` (a line, or a
 // shape's keyword), whatever follows them: "Hostess" begins with Host and
-// "Hubx" with Hub; None when no keyword does.
-Keyword keyword_beginning(std::string_view text);
-
-// The keyword's letters as the lists write it.
-std::string_view keyword_text(Keyword keyword);
+// "Hubx" with Hub; None when no keyword does. Inline: the nodelist scan asks
+// it of every line.
+constexpr Keyword keyword_beginning(std::string_view text)
+{
+    auto keyword_if = [text](Keyword keyword) {
+        return text.starts_with(keyword_text(keyword)) ? keyword : Keyword::None;
+    };
+    if (text.empty())
+        return Keyword::None;
+    // No keyword begins another, so the first letter leaves one to three to try.
+    switch (text.front()) {
+    case 'Z':
+        return keyword_if(Keyword::Zone);
+    case 'R':
+        return keyword_if(Keyword::Region);
+    case 'H':
+        if (text.starts_with(keyword_text(Keyword::Host)))
+            return Keyword::Host;
+        if (text.starts_with(keyword_text(Keyword::Hub)))
+            return Keyword::Hub;
+        return keyword_if(Keyword::Hold);
+    case 'P':
+        return keyword_if(Keyword::Pvt);
+    case 'D':
+        return keyword_if(Keyword::Down);
+    default:
+        return Keyword::None;
+    }
+}
