@@ -23,6 +23,9 @@ struct PassSummary {
     uint64_t differing_points { 0 };
     // ";E --- " lines written for dropped entries.
     uint64_t error_entries { 0 };
+    // An added list that could not be read again in the merge, and why.
+    std::string unread_list;
+    std::string unread_reason;
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at

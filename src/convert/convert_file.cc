@@ -267,6 +267,12 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
         output.write_line(header_start + crc_digits(0));
     }
     summary = convert_lines(reader, output, settings, index, console, report);
+    if (!summary.unread_list.empty()) {
+        output.abandon();
+        console.error_line(
+            "ERROR: Cannot read file " + summary.unread_list + ": " + summary.unread_reason);
+        return ConvertResult::Failed;
+    }
     if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, console);

@@ -6,15 +6,24 @@
 #include "convert/run_settings.h"
 #include "textio/line_reader.h"
 
+#include <optional>
 #include <string>
 
 // Appends every line `reader` gives to `lines`, each ended by LF.
 void hold_lines(LineReader& reader, HeldText& lines);
+
+// An added list the merge could not read again, and why.
+struct UnreadList {
+    std::string path;
+    std::string reason;
+};
 
 // Hands `pass` the records of the -I list read from `first` merged with
 // those of settings.added: the lines before the first list's first boss,
 // then every boss with the lines up to the next one, in ascending zone, net
 // and node order. Of a boss in two lists the first list's is kept and the
 // later named in `report`; comment lines of the added lists are dropped.
-void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
-    int32_t fallback_zone, PassReport* report);
+// An added list whose bosses stand in that order already is read as the
+// merge goes, the others are held whole.
+std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
+    RunSettings const& settings, int32_t fallback_zone, PassReport* report);
