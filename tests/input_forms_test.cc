@@ -584,25 +584,33 @@ TEST(MergedLists, SegmentInOrderAndShuffledGiveTheSameList)
                                 ",1,Point_E,Town,Point_Sysop,1-5,300\r\n"
                                 "Host,6,200/1,Town,Sysop_F,1-6,300\r\n"
                                 ",2,Point_F,Town,Point_Sysop,1-6,300\r\n";
+    size_t const boss_3_of_first = first.find("Host,2,");
+    size_t const boss_1_of_first = first.find("Host,1,");
+    std::string const first_shuffled = first.substr(0, boss_1_of_first)
+        + first.substr(boss_3_of_first)
+        + first.substr(boss_1_of_first, boss_3_of_first - boss_1_of_first);
     struct Order {
         char const* name;
+        std::string first;
         std::string second;
         char const* dropped;
     };
     Order const orders[] = {
-        { "in order", head + boss_2 + note + boss_3 + net_200, "second.3d line 5" },
-        { "shuffled", head + net_200 + boss_3 + boss_2 + note, "second.3d line 6" },
+        { "both in order", first, head + boss_2 + note + boss_3 + net_200, "second.3d line 5" },
+        { "the second shuffled", first, head + net_200 + boss_3 + boss_2 + note,
+            "second.3d line 6" },
+        { "the first shuffled", first_shuffled, head + boss_2 + note + boss_3 + net_200,
+            "second.3d line 5" },
     };
     ScopedTempDir directory;
-    size_t const boss_3_of_first = first.find("Host,2,");
     write_file(directory / "whole.001",
         first.substr(0, boss_3_of_first) + boss_2 + first.substr(boss_3_of_first) + net_200);
     convert(directory.path(), { "-I:whole.001", "-O:whole.4d" });
     std::string const whole = read_file(directory / "whole.4d");
     ASSERT_NE(whole.find("Point_F"), std::string::npos);
-    write_file(directory / "first.3d", first);
     for (Order const& order : orders) {
         SCOPED_TRACE(order.name);
+        write_file(directory / "first.3d", order.first);
         write_file(directory / "second.3d", order.second);
         RunResult merged = run_program(directory.path(),
             { "-I:first.3d", "--add=second.3d", "--from=3d", "-O:merged.4d", "--report" });

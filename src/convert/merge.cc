@@ -120,12 +120,13 @@ void find_bosses(HeldBosses& held, int32_t fallback_zone)
 // boss line ahead, the reader on the line behind it.
 class StreamedList {
 public:
-    StreamedList(AddedList const& list)
-        : m_form(list.form)
-        , m_source(list.opened->file, list.member)
+    StreamedList(
+        ::HeldList& opened, std::string const& member, InputForm form, std::string_view path)
+        : m_form(form)
+        , m_source(opened.file, member)
         , m_buffer(allocate_buffer(read_buffer_size))
         , m_reader(m_source, m_buffer.span())
-        , m_records(list.form, list.path)
+        , m_records(form, path)
     {
     }
     StreamedList(StreamedList const&) = delete;
@@ -195,9 +196,9 @@ bool in_ascending_order(std::vector<BossKey> const& bosses, int32_t fallback_zon
 
 // Reads an added list whole again, without its messages, said when the run
 // first read it.
-Status hold_again(AddedList const& list, HeldText& lines)
+Status hold_again(::HeldList& opened, std::string const& member, HeldText& lines)
 {
-    ListSource source(list.opened->file, list.member);
+    ListSource source(opened.file, member);
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     LineReader reader(source, buffer.span());
     hold_lines(reader, lines);
@@ -207,6 +208,21 @@ Status hold_again(AddedList const& list, HeldText& lines)
     return source.finish(buffer.allocated() ? buffer.span() : std::span<char>(scratch));
 }
 
+}
+
+void find_boss_keys(
+    LineReader& reader, InputForm form, std::string_view path, std::vector<BossKey>& bosses)
+{
+    RecordReader records(form, path);
+    std::span<char> line;
+    while (reader.read_line(line)) {
+        // Only its Host lines tell where a 3d list's bosses are.
+        if (form == InputForm::ThreeD && (line.empty() || line.front() != 'H'))
+            continue;
+        auto record = records.read(line, reader.line_number());
+        if (record && record->kind == RecordKind::Boss)
+            bosses.push_back({ record->zone, record->address });
+    }
 }
 
 void hold_lines(LineReader& reader, HeldText& lines)
@@ -221,38 +237,58 @@ void hold_lines(LineReader& reader, HeldText& lines)
 std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     RunSettings const& settings, int32_t fallback_zone, PassReport* report)
 {
-    HeldText first_lines;
-    // Lines lose their CRs: never more than the file and a last line end.
-    first_lines.reserve(static_cast<size_t>(settings.input_size) + 1);
-    hold_lines(first, first_lines);
-    if (!first.status().ok())
-        return std::nullopt;
-    if (report)
-        report->name_pointlist(settings.input_path);
-
     size_t const count = settings.added.size() + 1;
-    std::vector<MergedList> lists { { settings.input_path, settings.from, first_lines,
-        pointlist_source } };
+    std::vector<MergedList> lists;
     lists.reserve(count);
     // One of these per list, the other empty.
     std::deque<HeldBosses> held_lists;
     std::vector<HeldBosses*> held(count, nullptr);
     std::vector<std::unique_ptr<StreamedList>> streamed(count);
-    std::deque<HeldText> held_again;
+    std::deque<HeldText> held_texts;
+    auto read_again = [&](size_t list, ::HeldList& opened, std::string const& member,
+                          InputForm form, std::string_view path,
+                          std::vector<BossKey> const& bosses) -> std::optional<UnreadList> {
+        if (in_ascending_order(bosses, fallback_zone)) {
+            streamed[list] = std::make_unique<StreamedList>(opened, member, form, path);
+            if (!streamed[list]->is_open())
+                return UnreadList { std::string(path), "it can no longer be opened" };
+            return std::nullopt;
+        }
+        HeldText& lines = held_texts.emplace_back();
+        if (Status read = hold_again(opened, member, lines); !read.ok())
+            return UnreadList { std::string(path), read.reason() };
+        lists.back().lines = lines;
+        return std::nullopt;
+    };
+
+    lists.push_back({ settings.input_path, settings.from, {}, pointlist_source });
+    std::vector<BossKey> first_bosses;
+    if (settings.input_opened) {
+        find_boss_keys(first, settings.from, settings.input_path, first_bosses);
+    } else {
+        HeldText& lines = held_texts.emplace_back();
+        // Lines lose their CRs: never more than the file and a last line end.
+        lines.reserve(static_cast<size_t>(settings.input_size) + 1);
+        hold_lines(first, lines);
+        lists.back().lines = lines;
+    }
+    if (!first.status().ok())
+        return std::nullopt;
+    if (report)
+        report->name_pointlist(settings.input_path);
+    if (settings.input_opened) {
+        if (auto unread = read_again(0, *settings.input_opened, settings.input_member,
+                settings.from, settings.input_path, first_bosses))
+            return unread;
+    }
     for (size_t list = 1; list < count; ++list) {
         AddedList const& added = settings.added[list - 1];
-        std::string_view lines = added.lines;
-        if (added.opened && in_ascending_order(added.bosses, fallback_zone)) {
-            streamed[list] = std::make_unique<StreamedList>(added);
-            if (!streamed[list]->is_open())
-                return UnreadList { added.path, "it can no longer be opened" };
-        } else if (added.opened) {
-            HeldText& again = held_again.emplace_back();
-            if (Status read = hold_again(added, again); !read.ok())
-                return UnreadList { added.path, read.reason() };
-            lines = again;
-        }
-        lists.push_back({ added.path, added.form, lines, added.report_source });
+        lists.push_back({ added.path, added.form, added.lines, added.report_source });
+        if (!added.opened)
+            continue;
+        if (auto unread
+            = read_again(list, *added.opened, added.member, added.form, added.path, added.bosses))
+            return unread;
     }
     for (size_t list = 0; list < count; ++list) {
         if (streamed[list])
@@ -357,11 +393,11 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     }
     if (report)
         report->read_from(pointlist_source);
-    for (size_t list = 1; list < count; ++list) {
+    for (size_t list = 0; list < count; ++list) {
         if (!streamed[list])
             continue;
         if (Status read = streamed[list]->finish(); !read.ok())
-            return UnreadList { settings.added[list - 1].path, read.reason() };
+            return UnreadList { std::string(lists[list].path), read.reason() };
     }
     return std::nullopt;
 }

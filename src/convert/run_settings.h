@@ -104,6 +104,8 @@ struct RunSettings {
     // The -I list's size when the run opened it, which a merge holding the
     // list whole reserves at once; 0 when not known.
     uint64_t input_size { 0 };
+    // The -I list as the run holds it open, which a merge reads again.
+    HeldList* input_opened { nullptr };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

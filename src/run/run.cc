@@ -417,16 +417,7 @@ bool scan_added_list(AddedList& list, HeldList& opened, PassReport* report, Cons
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     LineReader reader(
         source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
-    RecordReader records(list.form, list.path);
-    std::span<char> line;
-    while (reader.read_line(line)) {
-        // Only its Host lines tell where a 3d list's bosses are.
-        if (list.form == InputForm::ThreeD && (line.empty() || line.front() != 'H'))
-            continue;
-        auto record = records.read(line, reader.line_number());
-        if (record && record->kind == RecordKind::Boss)
-            list.bosses.push_back({ record->zone, record->address });
-    }
+    find_boss_keys(reader, list.form, list.path, list.bosses);
     Status status = reader.status();
     std::array<char, 4096> scratch;
     if (status.ok())
@@ -717,6 +708,7 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         report = std::make_unique<PassReport>();
     if (held.input.member.empty())
         settings.input_size = held.input.size_at_open.value_or(0);
+    settings.input_opened = &held.input;
     for (size_t added = 0; added < settings.added.size(); ++added) {
         if (!scan_added_list(settings.added[added], held.added[added], report.get(), console))
             return RunResult::Failed;
