@@ -136,7 +136,7 @@ public:
 
     // Reads up to the next boss line, handing each record before it to
     // `take`; false at the end of the list.
-    bool next_boss(std::function<void(ListRecord const&)> const& take)
+    template <typename Take> bool next_boss(Take take)
     {
         std::span<char> line;
         while (m_reader.read_line(line)) {
