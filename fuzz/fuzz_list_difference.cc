@@ -8,6 +8,8 @@
 
 #include "listfmt/list_difference.h"
 
+#include "common_length.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,20 +38,6 @@ std::vector<std::string_view> lines_of(std::string_view text)
         text.remove_prefix(end);
     }
     return lines;
-}
-
-size_t common_length(std::vector<std::string_view> const& x, std::vector<std::string_view> const& y)
-{
-    std::vector<size_t> row(y.size() + 1, 0);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        size_t diagonal = 0;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            size_t above = row[j];
-            row[j] = x[i - 1] == y[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
-            diagonal = above;
-        }
-    }
-    return row[y.size()];
 }
 
 std::vector<uint64_t> hashes_of(std::string_view text)

@@ -3,6 +3,7 @@
 // file made beside the list, checked by a reader and an applier of the
 // tests' own.
 
+#include "common_length.h"
 #include "end_to_end.h"
 #include "zip_writer.h"
 
@@ -169,16 +170,7 @@ size_t fewest_edits(std::string const& old_list, std::string const& new_list)
 {
     std::vector<std::string> x = lines_of(old_list);
     std::vector<std::string> y = lines_of(new_list);
-    std::vector<size_t> row(y.size() + 1, 0);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        size_t diagonal = 0;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            size_t above = row[j];
-            row[j] = x[i - 1] == y[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
-            diagonal = above;
-        }
-    }
-    return x.size() + y.size() - 2 * row[y.size()];
+    return x.size() + y.size() - 2 * common_length(x, y);
 }
 
 // A 3d list of day `day` with the points `first` to `last` of one boss,

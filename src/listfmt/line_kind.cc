@@ -7,16 +7,18 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }
 
-LineShape shape_of(std::string_view line)
+LineShape shape_of_other(std::string_view line)
 {
     LineShape shape;
     if (line.empty())
         return shape;
-    shape.keyword = line.substr(0, line.find(','));
     char const first = line.front();
     if (first == ',') {
         shape.start = LineStart::Comma;
-    } else if (first == ';') {
+        return shape;
+    }
+    shape.keyword = line.substr(0, line.find(','));
+    if (first == ';') {
         shape.start = LineStart::Semicolon;
         shape.comment_kind = line.size() > 1 ? line[1] : '\0';
     } else if (is_blank(first)) {

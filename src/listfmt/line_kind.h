@@ -32,7 +32,14 @@ struct LineShape {
     bool blank_only { false };
 };
 
-LineShape shape_of(std::string_view line);
+// Lines that begin with a comma, most lines of a list, are told inline.
+LineShape shape_of_other(std::string_view line);
+inline LineShape shape_of(std::string_view line)
+{
+    if (!line.empty() && line.front() == ',')
+        return { LineStart::Comma, {}, '\0', false };
+    return shape_of_other(line);
+}
 
 // A keyword as the nodelist and the 4d forms write it, in these letters
 // exactly.

@@ -59,18 +59,6 @@ void RecordReader::set_context(Context const& context)
     m_boss = context.boss;
 }
 
-std::optional<ListRecord> RecordReader::read(std::span<char>& line, uint64_t line_number)
-{
-    if (m_form != InputForm::ThreeD || line.empty() || line.front() == ';')
-        return read_unchanged(view_of(line), line_number);
-    ListRecord record;
-    record.form = m_form;
-    record.file = m_file;
-    record.line_number = line_number;
-    record.text = view_of(line);
-    return read_three_d(line, record);
-}
-
 std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, uint64_t line_number)
 {
     if (line.empty())
@@ -95,19 +83,27 @@ std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, ui
     return record;
 }
 
-ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
+// The record is made in place and handed out without a copy: this is the
+// road of every line of the default form.
+std::optional<ListRecord> RecordReader::read_three_d(std::span<char>& line, uint64_t line_number)
 {
+    std::optional<ListRecord> read(std::in_place);
+    ListRecord& record = *read;
+    record.form = m_form;
+    record.file = m_file;
+    record.line_number = line_number;
+    record.text = view_of(line);
     LineShape const shape = shape_of(record.text);
     if (shape.start == LineStart::Comma) {
         record.kind = RecordKind::Point;
         record.entry = record.text;
         record.editable = line;
-        return record;
+        return read;
     }
     // Exactly these four letters, whatever follows: the lists this form
     // comes from have "Hostess" lines for bosses and lower-case notes.
     if (shape.start != LineStart::Word || !shape.keyword.starts_with("Host"))
-        return record;
+        return read;
     HostAddress const host = take_host_address(line, m_boss);
     record.kind = RecordKind::Boss;
     record.text = view_of(line);
@@ -115,7 +111,7 @@ ListRecord RecordReader::read_three_d(std::span<char>& line, ListRecord record)
     record.address_read = host.read;
     record.zone_removed = host.zone_removed;
     record.field_two = host.position;
-    return record;
+    return read;
 }
 
 ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "listfmt/address.h"
+#include "listfmt/entry.h"
 #include "listfmt/line_kind.h"
 
 #include <array>
@@ -72,7 +73,12 @@ public:
 
     // Reads `line` (edited in place: a 3d line loses its zone); none for an
     // empty line.
-    std::optional<ListRecord> read(std::span<char>& line, uint64_t line_number);
+    std::optional<ListRecord> read(std::span<char>& line, uint64_t line_number)
+    {
+        if (m_form != InputForm::ThreeD || line.empty() || line.front() == ';')
+            return read_unchanged(view_of(line), line_number);
+        return read_three_d(line, line_number);
+    }
 
     // Reads a line of the Point or Boss form, which no reading edits.
     std::optional<ListRecord> read_unchanged(std::string_view line, uint64_t line_number);
@@ -91,7 +97,7 @@ public:
     void set_context(Context const& context);
 
 private:
-    ListRecord read_three_d(std::span<char>& line, ListRecord record);
+    std::optional<ListRecord> read_three_d(std::span<char>& line, uint64_t line_number);
     ListRecord read_boss_form(std::string_view line, ListRecord record);
     ListRecord read_point_form(std::string_view line, ListRecord record);
     std::string_view context_view() const

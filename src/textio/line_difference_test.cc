@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textio/line_difference.h"
 
+#include "common_length.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The length of a longest common subsequence, by the textbook table.
-size_t common_length(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y)
-{
-    std::vector<size_t> row(y.size() + 1, 0);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        size_t diagonal = 0;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            size_t above = row[j];
-            row[j] = x[i - 1] == y[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
-            diagonal = above;
-        }
-    }
-    return row[y.size()];
-}
 
 // Checks that the edits turn `x` into `y` and are as few as can be.
 void expect_minimal(std::vector<uint64_t> const& x, std::vector<uint64_t> const& y)
