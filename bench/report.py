@@ -48,6 +48,10 @@ RATIO_TARGETS = [
      "", 1.05, "wall"),
     ("conversion with the region and --report / without --report",
      "convert-region-report", "convert-region", "", 1.05, "wall"),
+    # --add: the list cut into ten segments (bench/segments.py) and merged,
+    # against the same bytes converted as one list.
+    ("merging ten segments of the 80 MB list (`--add`) CPU / CPU of the "
+     "conversion of the list as one", "merge", "convert", "2.7x", 1.2, "cpu"),
 ]
 
 
@@ -254,6 +258,12 @@ def main():
     peak = peak_of.get("send-pack", 0)
     print("| peak RSS with `--pack` (as without a nodelist) |  | < 16 MiB | %.1f MiB | "
           "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))
+    merge_limit = 1.5 * lists["pointlist_bytes"] + 16 * MIB
+    peak = peak_of.get("merge", 0)
+    print("| peak RSS merging the ten segments (1.5 x %d bytes + 16 MiB) | 92.4 MiB "
+          "| ≤ %.1f MiB | %.1f MiB | %s |" % (
+              lists["pointlist_bytes"], merge_limit / MIB, peak / MIB,
+              verdict(0 < peak <= merge_limit)))
     peak = peak_of.get("convert", 0)
     print("| peak RSS without a nodelist | 3.4 MiB | < 16 MiB | %.1f MiB | "
           "%s |" % (peak / MIB, verdict(0 < peak < 16 * MIB)))
@@ -273,7 +283,7 @@ def main():
     print()
 
     lines = []
-    for name in ("convert", "region", "poss", "report", "region-report"):
+    for name in ("convert", "region", "poss", "report", "region-report", "merge"):
         counts = count_output(os.path.join(large_dir, name + ".4d"))
         if counts is None:
             lines.append("%s.4d: missing" % name)

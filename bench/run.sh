@@ -91,6 +91,8 @@ LARGE=$BENCH_DIR/scale-$SCALE_LARGE
 # For --pack and --diff: last week's list (stating day 001) and this week's 3d
 # list, 1 % of its lines changed; this week's list converted, for zip and diff.
 python3 bench/next_week.py "$LARGE"
+# For --add: the 3d list cut at its Host lines into ten segments.
+python3 bench/segments.py "$LARGE" 10
 if [ ! "$LARGE/week.4d" -nt "$LARGE/points.002" ] || [ ! "$LARGE/week.4d" -nt "$VORLAN" ]; then
     (cd "$LARGE" && "$VORLAN" -I:points.001 --header -O:last-week.4d >/dev/null 2>&1 \
         && sed -i '1s/Day number [0-9]*/Day number 001/' last-week.4d \
@@ -117,6 +119,8 @@ SEND_PACK="cp last-week.4d pack.4d && exec $V -I:points.002 --header --pack -O:p
 SEND_DIFF="cp last-week.4d diff.4d && exec $V -I:points.002 --header --diff=DIFF -O:diff.4d >diff.log 2>&1"
 ZIP_WEEK="rm -f week.zip && exec zip -q -9 -X week.zip week.4d"
 DIFF_MINIMAL="diff --minimal last-week.4d week.4d >diff-minimal.txt; [ \$? -le 1 ]"
+# The ten segments merged, against CONVERT of the same bytes as one list.
+MERGE="exec $V -I:segment-0.3d$(for part in 1 2 3 4 5 6 7 8 9; do printf ' --add=segment-%d.3d' $part; done) --from=3d -O:merge.4d >merge.log 2>&1"
 TR_POINTS="tr -d '\\r' <points.001 >tr-points.txt"
 CAT_POINTS="exec cat points.001 >cat-points.txt"
 TR_NODELIST="tr -d '\\r' <nodelist.001 >tr-nodelist.txt"
@@ -150,7 +154,8 @@ python3 bench/measure.py --out "$RESULTS/results.json" --runs "$BENCH_RUNS" \
     send-pack "$LARGE" "$SEND_PACK" \
     zip-week "$LARGE" "$ZIP_WEEK" \
     send-diff "$LARGE" "$SEND_DIFF" \
-    diff-minimal "$LARGE" "$DIFF_MINIMAL"
+    diff-minimal "$LARGE" "$DIFF_MINIMAL" \
+    merge "$LARGE" "$MERGE"
 uptime | tee -a "$RESULTS/load.txt"
 
 # Peak memory from one more run of each program command under /usr/bin/time:
@@ -158,14 +163,14 @@ uptime | tee -a "$RESULTS/load.txt"
 log "peak memory"
 : > "$RESULTS/memory.tsv"
 for pair in "convert:$CONVERT" "convert-region:$CONVERT_REGION" "index:$INDEX" \
-    "index-packed:$INDEX_PACKED" "send:$SEND" "send-pack:$SEND_PACK" "send-diff:$SEND_DIFF"; do
+    "index-packed:$INDEX_PACKED" "send:$SEND" "send-pack:$SEND_PACK" "send-diff:$SEND_DIFF" "merge:$MERGE"; do
     name=${pair%%:*}
     (cd "$LARGE" && /usr/bin/time -f %M -o "$RESULTS/time-$name.txt" sh -c "${pair#*:}") || true
     printf '%s\t%s\n' "$name" "$(tail -n 1 "$RESULTS/time-$name.txt")" | tee -a "$RESULTS/memory.tsv"
 done
 cp "$LARGE"/convert.log "$LARGE"/index.log "$LARGE"/region.log "$LARGE"/report.log \
     "$LARGE"/region-report.log "$LARGE"/index-packed.log "$LARGE"/send.log \
-    "$LARGE"/pack.log "$LARGE"/diff.log "$RESULTS/"
+    "$LARGE"/pack.log "$LARGE"/diff.log "$LARGE"/merge.log "$RESULTS/"
 
 log "results"
 python3 bench/report.py --bench-dir "$BENCH_DIR" --large "$SCALE_LARGE" \

@@ -562,6 +562,70 @@ TEST(MergedLists, BossesInOrderTheFirstListsBossKept)
             + end_line));
 }
 
+// An added list whose bosses stand in order is read as the merge goes, any
+// other held whole: both ways give the same list.
+TEST(MergedLists, SegmentInOrderAndShuffledGiveTheSameList)
+{
+    std::string const first = ";A Segment of net 100\r\n"
+                              ";S Head of the first\r\n"
+                              "Host,1,100/1,Town,Sysop_A,1-1,300\r\n"
+                              ",1,Point_A,Town,Point_Sysop,1-1,300\r\n"
+                              "Host,2,100/3,Town,Sysop_B,1-2,300\r\n"
+                              ",1,Point_B,Town,Point_Sysop,1-2,300\r\n";
+    std::string const head = ";S Head of the second\r\n";
+    std::string const boss_2 = "Host,3,100/2,Town,Sysop_C,1-3,300\r\n"
+                               ",1,Point_C,Town,Point_Sysop,1-3,300\r\n";
+    std::string const note = ";U A note of the second\r\n";
+    // Given with its zone, as a boss of the first list.
+    std::string const boss_3 = "Host,4,2:100/3,Town,Sysop_D,1-4,300\r\n"
+                               ",1,Point_D,Town,Point_Sysop,1-4,300\r\n";
+    // Twice in its own list, so twice in the merged one.
+    std::string const net_200 = "Host,5,200/1,Town,Sysop_E,1-5,300\r\n"
+                                ",1,Point_E,Town,Point_Sysop,1-5,300\r\n"
+                                "Host,6,200/1,Town,Sysop_F,1-6,300\r\n"
+                                ",2,Point_F,Town,Point_Sysop,1-6,300\r\n";
+    size_t const boss_3_of_first = first.find("Host,2,");
+    size_t const boss_1_of_first = first.find("Host,1,");
+    std::string const first_shuffled = first.substr(0, boss_1_of_first)
+        + first.substr(boss_3_of_first)
+        + first.substr(boss_1_of_first, boss_3_of_first - boss_1_of_first);
+    struct Order {
+        char const* name;
+        std::string first;
+        std::string second;
+        char const* dropped;
+    };
+    Order const orders[] = {
+        { "both in order", first, head + boss_2 + note + boss_3 + net_200, "second.3d line 5" },
+        { "the second shuffled", first, head + net_200 + boss_3 + boss_2 + note,
+            "second.3d line 6" },
+        { "the first shuffled", first_shuffled, head + boss_2 + note + boss_3 + net_200,
+            "second.3d line 5" },
+    };
+    ScopedTempDir directory;
+    write_file(directory / "whole.001",
+        first.substr(0, boss_3_of_first) + boss_2 + first.substr(boss_3_of_first) + net_200);
+    convert(directory.path(), { "-I:whole.001", "-O:whole.4d" });
+    std::string const whole = read_file(directory / "whole.4d");
+    ASSERT_NE(whole.find("Point_F"), std::string::npos);
+    for (Order const& order : orders) {
+        SCOPED_TRACE(order.name);
+        write_file(directory / "first.3d", order.first);
+        write_file(directory / "second.3d", order.second);
+        RunResult merged = run_program(directory.path(),
+            { "-I:first.3d", "--add=second.3d", "--from=3d", "-O:merged.4d", "--report" });
+        ASSERT_EQ(merged.status, 0) << merged.error;
+        EXPECT_EQ(read_file(directory / "merged.4d"), whole);
+        EXPECT_NE(merged.error.find("\nbosses written: 5\n"), std::string::npos) << merged.error;
+        EXPECT_NE(merged.error.find("\ncomment line of an added list: 2\n"), std::string::npos)
+            << merged.error;
+        EXPECT_NE(merged.error.find(std::string("\n") + order.dropped
+                      + ": boss also in first.3d: 'Host,4,2:100/3,Town,Sysop_D,1-'\n"),
+            std::string::npos)
+            << merged.error;
+    }
+}
+
 TEST(MergedLists, FaultsOfTheRunKeepTheOldList)
 {
     Files const files { { "points.001", worked_example_input },

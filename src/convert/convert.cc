@@ -417,8 +417,11 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
 {
     ListPass pass(output, settings, index, console, report);
     if (!settings.added.empty()) {
-        merge_lists(
+        auto unread = merge_lists(
             reader, pass, settings, settings.zone.value_or(index.zone().value_or(0)), report);
+        if (unread)
+            return { pass.differing_points(), pass.error_entries(), pass.points_written(),
+                unread->path, unread->reason };
     } else {
         RecordReader records(settings.from, settings.input_path);
         std::span<char> line;
@@ -432,5 +435,5 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
         if (report)
             report->list_ended(reader.line_number());
     }
-    return { pass.differing_points(), pass.error_entries(), pass.points_written() };
+    return { pass.differing_points(), pass.error_entries(), pass.points_written(), {}, {} };
 }

@@ -25,6 +25,9 @@ struct PassSummary {
     uint64_t error_entries { 0 };
     // Point entries written (--max-shrink).
     uint64_t points_written { 0 };
+    // An added list that could not be read again in the merge, and why.
+    std::string unread_list;
+    std::string unread_reason;
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at

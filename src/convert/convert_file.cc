@@ -304,6 +304,12 @@ bool PointlistRun::pass(NameIndex const& index, PassSummary& summary, PassReport
         output.write_line(m_header_start + crc_digits(0));
     }
     summary = convert_lines(reader, output, m_settings, index, m_console, report);
+    if (!summary.unread_list.empty()) {
+        output.abandon();
+        m_console.error_line(
+            "ERROR: Cannot read file " + summary.unread_list + ": " + summary.unread_reason);
+        return false;
+    }
     if (!reader.status().ok()) {
         output.abandon();
         report_read_error(reader, input_path, m_console);

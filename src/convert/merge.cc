@@ -2,14 +2,26 @@
 #include "convert/merge.h"
 
 #include "listfmt/entry.h"
+#include "textio/heap_buffer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <queue>
 #include <tuple>
 #include <vector>
 
 namespace {
+
+using Key = std::tuple<int32_t, int32_t, int32_t>;
+
+Key key_of(std::optional<int32_t> zone, NetNode address, int32_t fallback_zone)
+{
+    return { zone.value_or(fallback_zone), address.net, address.node };
+}
 
 struct MergedList {
     std::string_view path;
@@ -20,10 +32,8 @@ struct MergedList {
 
 // A boss's line and those up to the next boss of its list.
 struct BossLines {
-    int32_t zone;
-    NetNode address;
+    Key key;
     bool address_read;
-    uint32_t list;
     size_t begin;
     size_t end;
     uint64_t first_line;
@@ -72,31 +82,147 @@ void for_each_line(std::string_view lines, size_t begin, size_t end, uint64_t fi
     }
 }
 
-// The bosses of one list and where its head (the lines before the first
-// boss) ends.
-size_t find_bosses(
-    HeldReader& held, uint32_t list, int32_t fallback_zone, std::vector<BossLines>& bosses)
+// A list held whole: its bosses in ascending order (those of one address in
+// the order of the list) and where its head, the lines before the first
+// boss, ends.
+struct HeldBosses {
+    HeldReader reader;
+    std::vector<BossLines> bosses;
+    size_t head_end { 0 };
+    size_t next { 0 };
+};
+
+void find_bosses(HeldBosses& held, int32_t fallback_zone)
 {
-    std::string_view const lines = held.list().lines;
-    size_t const first = bosses.size();
+    std::string_view const lines = held.reader.list().lines;
+    std::vector<BossLines>& bosses = held.bosses;
     for_each_line(
         lines, 0, lines.size(), 1, [&](std::string_view line, uint64_t number, size_t start) {
             // Only its Host lines tell where a 3d list's bosses are, or change
             // what its reader carries.
-            if (held.list().form == InputForm::ThreeD && !line.starts_with('H'))
+            if (held.reader.list().form == InputForm::ThreeD && !line.starts_with('H'))
                 return;
-            RecordReader::Context const before = held.reader().context();
-            auto record = held.read(line, number);
+            RecordReader::Context const before = held.reader.reader().context();
+            auto record = held.reader.read(line, number);
             if (!record || record->kind != RecordKind::Boss)
                 return;
-            if (bosses.size() > first)
+            if (!bosses.empty())
                 bosses.back().end = start;
-            bosses.push_back({ record->zone.value_or(fallback_zone), record->address,
-                record->address_read, list, start, lines.size(), number, before });
+            bosses.push_back({ key_of(record->zone, record->address, fallback_zone),
+                record->address_read, start, lines.size(), number, before });
         });
-    return bosses.size() > first ? bosses[first].begin : lines.size();
+    held.head_end = bosses.empty() ? lines.size() : bosses.front().begin;
+    std::stable_sort(bosses.begin(), bosses.end(),
+        [](BossLines const& left, BossLines const& right) { return left.key < right.key; });
 }
 
+// An added list read as the merge goes, its bosses in ascending order: one
+// boss line ahead, the reader on the line behind it.
+class StreamedList {
+public:
+    StreamedList(
+        ::HeldList& opened, std::string const& member, InputForm form, std::string_view path)
+        : m_form(form)
+        , m_source(opened.file, member)
+        , m_buffer(allocate_buffer(read_buffer_size))
+        , m_reader(m_source, m_buffer.span())
+        , m_records(form, path)
+    {
+    }
+    StreamedList(StreamedList const&) = delete;
+    StreamedList& operator=(StreamedList const&) = delete;
+
+    bool is_open() const { return m_source.is_open(); }
+
+    // Reads up to the next boss line, handing each record before it to
+    // `take`; false at the end of the list.
+    template <typename Take> bool next_boss(Take take)
+    {
+        std::span<char> line;
+        while (m_reader.read_line(line)) {
+            bool const host = m_form == InputForm::ThreeD && !line.empty() && line.front() == 'H';
+            // The report quotes a boss dropped for an earlier list as written,
+            // and reading a 3d Host line takes its zone out.
+            if (host) {
+                m_boss_line_length = line.size();
+                std::memcpy(m_boss_line.data(), line.data(), line.size());
+            }
+            auto record = m_records.read(line, m_reader.line_number());
+            if (!record)
+                continue;
+            if (record->kind == RecordKind::Boss) {
+                m_boss = *record;
+                return true;
+            }
+            take(*record);
+        }
+        m_boss.reset();
+        return false;
+    }
+
+    ListRecord const& boss() const { return *m_boss; }
+    std::string_view boss_line_as_written() const
+    {
+        return m_form == InputForm::ThreeD
+            ? std::string_view(m_boss_line.data(), m_boss_line_length)
+            : m_boss->text;
+    }
+
+    // The reader's error, else what is left of a packed list.
+    Status finish()
+    {
+        if (!m_reader.status().ok())
+            return m_reader.status();
+        std::array<char, 4096> scratch;
+        return m_source.finish(m_buffer.allocated() ? m_buffer.span() : std::span<char>(scratch));
+    }
+
+private:
+    InputForm m_form;
+    ListSource m_source;
+    HeapBuffer m_buffer;
+    LineReader m_reader;
+    RecordReader m_records;
+    std::optional<ListRecord> m_boss;
+    std::array<char, max_line_length> m_boss_line;
+    size_t m_boss_line_length { 0 };
+};
+
+bool in_ascending_order(std::vector<BossKey> const& bosses, int32_t fallback_zone)
+{
+    return std::ranges::is_sorted(bosses, std::less<> {},
+        [&](BossKey const& boss) { return key_of(boss.zone, boss.address, fallback_zone); });
+}
+
+// Reads an added list whole again, without its messages, said when the run
+// first read it.
+Status hold_again(::HeldList& opened, std::string const& member, HeldText& lines)
+{
+    ListSource source(opened.file, member);
+    HeapBuffer buffer = allocate_buffer(read_buffer_size);
+    LineReader reader(source, buffer.span());
+    hold_lines(reader, lines);
+    if (!reader.status().ok())
+        return reader.status();
+    std::array<char, 4096> scratch;
+    return source.finish(buffer.allocated() ? buffer.span() : std::span<char>(scratch));
+}
+
+}
+
+void find_boss_keys(
+    LineReader& reader, InputForm form, std::string_view path, std::vector<BossKey>& bosses)
+{
+    RecordReader records(form, path);
+    std::span<char> line;
+    while (reader.read_line(line)) {
+        // Only its Host lines tell where a 3d list's bosses are.
+        if (form == InputForm::ThreeD && (line.empty() || line.front() != 'H'))
+            continue;
+        auto record = records.read(line, reader.line_number());
+        if (record && record->kind == RecordKind::Boss)
+            bosses.push_back({ record->zone, record->address });
+    }
 }
 
 void hold_lines(LineReader& reader, HeldText& lines)
@@ -108,77 +234,170 @@ void hold_lines(LineReader& reader, HeldText& lines)
     }
 }
 
-void merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
-    int32_t fallback_zone, PassReport* report)
+std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
+    RunSettings const& settings, int32_t fallback_zone, PassReport* report)
 {
-    HeldText first_lines;
-    // Lines lose their CRs: never more than the file and a last line end.
-    first_lines.reserve(static_cast<size_t>(settings.input_size) + 1);
-    hold_lines(first, first_lines);
+    size_t const count = settings.added.size() + 1;
+    std::vector<MergedList> lists;
+    lists.reserve(count);
+    // One of these per list, the other empty.
+    std::deque<HeldBosses> held_lists;
+    std::vector<HeldBosses*> held(count, nullptr);
+    std::vector<std::unique_ptr<StreamedList>> streamed(count);
+    std::deque<HeldText> held_texts;
+    auto read_again = [&](size_t list, ::HeldList& opened, std::string const& member,
+                          InputForm form, std::string_view path,
+                          std::vector<BossKey> const& bosses) -> std::optional<UnreadList> {
+        if (in_ascending_order(bosses, fallback_zone)) {
+            streamed[list] = std::make_unique<StreamedList>(opened, member, form, path);
+            if (!streamed[list]->is_open())
+                return UnreadList { std::string(path), "it can no longer be opened" };
+            return std::nullopt;
+        }
+        HeldText& lines = held_texts.emplace_back();
+        if (Status read = hold_again(opened, member, lines); !read.ok())
+            return UnreadList { std::string(path), read.reason() };
+        lists.back().lines = lines;
+        return std::nullopt;
+    };
+
+    lists.push_back({ settings.input_path, settings.from, {}, pointlist_source });
+    std::vector<BossKey> first_bosses;
+    if (settings.input_opened) {
+        find_boss_keys(first, settings.from, settings.input_path, first_bosses);
+    } else {
+        HeldText& lines = held_texts.emplace_back();
+        // Lines lose their CRs: never more than the file and a last line end.
+        lines.reserve(static_cast<size_t>(settings.input_size) + 1);
+        hold_lines(first, lines);
+        lists.back().lines = lines;
+    }
     if (!first.status().ok())
-        return;
-    std::vector<MergedList> lists { { settings.input_path, settings.from, first_lines,
-        pointlist_source } };
-    for (AddedList const& added : settings.added)
-        lists.push_back({ added.path, added.form, added.lines, added.report_source });
+        return std::nullopt;
     if (report)
         report->name_pointlist(settings.input_path);
-    std::vector<HeldReader> readers;
-    readers.reserve(lists.size());
-    for (MergedList const& list : lists)
-        readers.emplace_back(list);
+    if (settings.input_opened) {
+        if (auto unread = read_again(0, *settings.input_opened, settings.input_member,
+                settings.from, settings.input_path, first_bosses))
+            return unread;
+    }
+    for (size_t list = 1; list < count; ++list) {
+        AddedList const& added = settings.added[list - 1];
+        lists.push_back({ added.path, added.form, added.lines, added.report_source });
+        if (!added.opened)
+            continue;
+        if (auto unread
+            = read_again(list, *added.opened, added.member, added.form, added.path, added.bosses))
+            return unread;
+    }
+    for (size_t list = 0; list < count; ++list) {
+        if (streamed[list])
+            continue;
+        held[list] = &held_lists.emplace_back(HeldBosses { HeldReader(lists[list]), {}, 0, 0 });
+        find_bosses(*held[list], fallback_zone);
+    }
 
-    std::vector<BossLines> bosses;
-    std::vector<size_t> head_ends;
-    for (uint32_t list = 0; list < lists.size(); ++list)
-        head_ends.push_back(find_bosses(readers[list], list, fallback_zone, bosses));
-    std::stable_sort(
-        bosses.begin(), bosses.end(), [](BossLines const& left, BossLines const& right) {
-            return std::tie(left.zone, left.address.net, left.address.node)
-                < std::tie(right.zone, right.address.net, right.address.node);
-        });
-
-    auto feed = [&](uint32_t list, size_t begin, size_t end, uint64_t first_line) {
-        HeldReader& held = readers[list];
+    auto take = [&](size_t list, ListRecord const& record) {
+        if (list != 0 && record.kind == RecordKind::Comment) {
+            if (report)
+                report->comment_of_added_list(record.line_number, record.text);
+            return;
+        }
+        pass.take(record);
+    };
+    auto feed = [&](size_t list, size_t begin, size_t end, uint64_t first_line) {
+        HeldReader& reader = held[list]->reader;
         if (report)
             report->read_from(lists[list].source);
-        for_each_line(held.list().lines, begin, end, first_line,
+        for_each_line(lists[list].lines, begin, end, first_line,
             [&](std::string_view line, uint64_t number, size_t) {
-                auto record = held.read(line, number);
-                if (!record)
-                    return;
-                if (list != 0 && record->kind == RecordKind::Comment) {
-                    if (report)
-                        report->comment_of_added_list(number, line);
-                    return;
-                }
-                pass.take(*record);
+                if (auto record = reader.read(line, number))
+                    take(list, *record);
             });
     };
-    for (uint32_t list = 0; list < lists.size(); ++list)
-        feed(list, 0, head_ends[list], 1);
+    auto const skip = [](ListRecord const&) {};
 
-    BossLines const* kept = nullptr;
-    for (BossLines const& boss : bosses) {
-        bool const same_boss = kept && boss.address_read && kept->address_read
-            && std::tie(boss.zone, boss.address.net, boss.address.node)
-                == std::tie(kept->zone, kept->address.net, kept->address.node);
+    // The next boss of each list, the lowest address first, of one address
+    // the earlier list's.
+    using Next = std::pair<Key, size_t>;
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    auto queue_next = [&](size_t list) {
+        if (held[list]) {
+            HeldBosses const& lines = *held[list];
+            if (lines.next < lines.bosses.size())
+                next.push({ lines.bosses[lines.next].key, list });
+        } else if (streamed[list]) {
+            ListRecord const& boss = streamed[list]->boss();
+            next.push({ key_of(boss.zone, boss.address, fallback_zone), list });
+        }
+    };
+    for (size_t list = 0; list < count; ++list) {
+        if (held[list]) {
+            feed(list, 0, held[list]->head_end, 1);
+        } else {
+            if (report)
+                report->read_from(lists[list].source);
+            if (!streamed[list]->next_boss([&](ListRecord const& record) { take(list, record); }))
+                continue;
+        }
+        queue_next(list);
+    }
+
+    struct Kept {
+        Key key;
+        bool address_read;
+        size_t list;
+    };
+    std::optional<Kept> kept;
+    while (!next.empty()) {
+        auto const [key, list] = next.top();
+        next.pop();
+        StreamedList* stream = streamed[list].get();
+        BossLines const* boss = held[list] ? &held[list]->bosses[held[list]->next++] : nullptr;
+        bool const address_read = boss ? boss->address_read : stream->boss().address_read;
+        bool const same_boss = kept && address_read && kept->address_read && key == kept->key;
         // Given twice in one list, a boss stays twice, as a single list has it.
-        if (same_boss && boss.list != kept->list) {
+        if (same_boss && list != kept->list) {
             if (report) {
-                std::string_view const lines = lists[boss.list].lines;
-                std::string_view const line
-                    = lines.substr(boss.begin, lines.find('\n', boss.begin) - boss.begin);
+                std::string_view line;
+                uint64_t line_number = 0;
+                if (boss) {
+                    std::string_view const lines = lists[list].lines;
+                    line = lines.substr(boss->begin, lines.find('\n', boss->begin) - boss->begin);
+                    line_number = boss->first_line;
+                } else {
+                    line = stream->boss_line_as_written();
+                    line_number = stream->boss().line_number;
+                }
                 report->boss_in_earlier_list(
-                    lists[boss.list].source, boss.first_line, line, lists[kept->list].source);
+                    lists[list].source, line_number, line, lists[kept->list].source);
             }
+            if (stream && !stream->next_boss(skip))
+                continue;
+            queue_next(list);
             continue;
         }
         if (!same_boss)
-            kept = &boss;
-        readers[boss.list].reader().set_context(boss.context);
-        feed(boss.list, boss.begin, boss.end, boss.first_line);
+            kept = Kept { key, address_read, list };
+        if (boss) {
+            held[list]->reader.reader().set_context(boss->context);
+            feed(list, boss->begin, boss->end, boss->first_line);
+        } else {
+            if (report)
+                report->read_from(lists[list].source);
+            pass.take(stream->boss());
+            if (!stream->next_boss([&](ListRecord const& record) { take(list, record); }))
+                continue;
+        }
+        queue_next(list);
     }
     if (report)
         report->read_from(pointlist_source);
+    for (size_t list = 0; list < count; ++list) {
+        if (!streamed[list])
+            continue;
+        if (Status read = streamed[list]->finish(); !read.ok())
+            return UnreadList { std::string(lists[list].path), read.reason() };
+    }
+    return std::nullopt;
 }

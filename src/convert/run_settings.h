@@ -3,6 +3,7 @@
 
 #include "listfmt/list_record.h"
 #include "system/memory.h"
+#include "textio/list_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,15 +51,27 @@ struct SendDay {
 // so in large blocks (huge pages where the system has them).
 using HeldText = std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>;
 
-// A list given with --add, held whole by the run before the output is
-// opened: its lines as the line reader gives them.
+// A boss of a list as the run's first reading found it.
+struct BossKey {
+    std::optional<int32_t> zone;
+    NetNode address;
+};
+
+// A list given with --add, read once by the run before the output is
+// opened (its messages said, its bosses found); the merge reads it again
+// from the file the run holds open.
 struct AddedList {
     std::string path;
     std::string member;
     InputForm form { InputForm::ThreeD };
+    // Its lines as the line reader gives them, each ended by LF: where no
+    // file is held open.
     HeldText lines;
     // How the report names its lines.
     uint16_t report_source { 0 };
+    HeldList* opened { nullptr };
+    // Its bosses in the order of the list.
+    std::vector<BossKey> bosses;
 };
 
 // Everything the command line sets: the run fills it, the pass and the
@@ -91,6 +104,8 @@ struct RunSettings {
     // The -I list's size when the run opened it, which a merge holding the
     // list whole reserves at once; 0 when not known.
     uint64_t input_size { 0 };
+    // The -I list as the run holds it open, which a merge reads again.
+    HeldList* input_opened { nullptr };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

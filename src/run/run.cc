@@ -226,7 +226,8 @@ OptionResult read_option(std::string const& argument, RunSettings& settings, Hel
                 console.error_line("ERROR: illegal parameter '" + argument + "'");
             return OptionResult::Rejected;
         }
-        settings.added.push_back({ list->path, list->member, InputForm::ThreeD, {}, 0 });
+        settings.added.push_back(
+            { list->path, list->member, InputForm::ThreeD, {}, 0, nullptr, {} });
         held.added.push_back(std::move(*list));
         return OptionResult::Taken;
     }
@@ -400,14 +401,15 @@ std::string dated_name(HeldList const& list)
     return name;
 }
 
-// Reads an added list whole; false after the message when it can't be.
-bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
+// Reads an added list to its end, so that what is said of its lines comes
+// before the output is opened, and finds its bosses; false after the message
+// when it can't be read.
+bool scan_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
 {
     if (report)
         list.report_source = report->add_source(list.path);
+    list.opened = &opened;
     ListSource source(opened.file, opened.member);
-    if (opened.member.empty() && opened.size_at_open)
-        list.lines.reserve(static_cast<size_t>(*opened.size_at_open) + 1);
     if (!source.is_open()) {
         console.error_line("ERROR: Cannot open file " + list.path + " for input.");
         return false;
@@ -415,7 +417,7 @@ bool hold_added_list(AddedList& list, HeldList& opened, PassReport* report, Cons
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     LineReader reader(
         source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
-    hold_lines(reader, list.lines);
+    find_boss_keys(reader, list.form, list.path, list.bosses);
     Status status = reader.status();
     std::array<char, 4096> scratch;
     if (status.ok())
@@ -706,8 +708,9 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         report = std::make_unique<PassReport>();
     if (held.input.member.empty())
         settings.input_size = held.input.size_at_open.value_or(0);
+    settings.input_opened = &held.input;
     for (size_t added = 0; added < settings.added.size(); ++added) {
-        if (!hold_added_list(settings.added[added], held.added[added], report.get(), console))
+        if (!scan_added_list(settings.added[added], held.added[added], report.get(), console))
             return RunResult::Failed;
     }
     if (!one_zone_for_point_form(settings, held, console))
