@@ -206,10 +206,13 @@ TEST_F(StreamOutputs, DatedFirstLineCostsNoMemory)
     RunResult result = run_in(work(), launch);
     close(descriptor);
     EXPECT_EQ(result.status, 0) << result.error;
-    if (!runs_under_wrapper()) {
-        EXPECT_GT(size, 40u << 20);
+    EXPECT_GT(size, 40u << 20);
+#ifndef VORLAN_SANITIZED
+    // A sanitizer's runtime keeps freed blocks aside by the hundred
+    // megabytes: only a plain build tells what the run holds.
+    if (!runs_under_wrapper())
         EXPECT_LT(result.peak_kilobytes, 16 * 1024) << "the list was held in memory";
-    }
+#endif
 }
 
 // A FIFO without a reader is never opened by a refused run, which would
