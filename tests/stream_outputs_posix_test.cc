@@ -210,8 +210,9 @@ TEST_F(StreamOutputs, DatedFirstLineCostsNoMemory)
 #ifndef VORLAN_SANITIZED
     // A sanitizer's runtime keeps freed blocks aside by the hundred
     // megabytes: only a plain build tells what the run holds.
-    if (!runs_under_wrapper())
+    if (!runs_under_wrapper()) {
         EXPECT_LT(result.peak_kilobytes, 16 * 1024) << "the list was held in memory";
+    }
 #endif
 }
 
