@@ -5,9 +5,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr std::string_view keyword_texts[]
-    = { "", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down" };
-
 }
 
 LineShape shape_of_other(std::string_view line)
