@@ -350,7 +350,10 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     };
     std::optional<Kept> kept;
     while (!next.empty()) {
-        auto const [key, list] = next.top();
+        // Named one by one: a lambda below takes `list`, which a structured
+        // binding can't give it before C++20 as clang 14 knows it.
+        auto const key = next.top().first;
+        size_t const list = next.top().second;
         next.pop();
         StreamedList* stream = streamed[list].get();
         BossLines const* boss = held[list] ? &held[list]->bosses[held[list]->next++] : nullptr;
