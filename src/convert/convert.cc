@@ -147,24 +147,6 @@ ListPass::ListPass(ListWriter& output, RunSettings const& settings, NameIndex co
 {
 }
 
-void ListPass::take(ListRecord const& record)
-{
-    switch (record.kind) {
-    case RecordKind::Point:
-        take_point(record);
-        return;
-    case RecordKind::Comment:
-        take_comment(record);
-        return;
-    case RecordKind::Boss:
-        take_boss(record);
-        return;
-    case RecordKind::Other:
-        break;
-    }
-    drop(DropReason::NotAnEntry, record);
-}
-
 void ListPass::drop(DropReason reason, ListRecord const& record, std::string_view line)
 {
     DropRule const& rule = drop_rules[static_cast<size_t>(reason)];
@@ -347,69 +329,54 @@ void ListPass::take_boss(ListRecord const& record)
         m_options.boss_flags.present = false;
 }
 
-// `point` gets the entry's address when it was read.
-bool ListPass::point_has_boss(std::string_view entry, NetNode& point) const
+// The keyword a 4d point with Pvt, Hold or Down is written with; none when
+// the point is left out (told here).
+std::optional<std::string_view> ListPass::keyword_of_point(
+    ListRecord const& record, std::string_view line)
 {
-    int32_t point_number = 0;
-    if (!read_point_address(entry, point_number, point))
-        return false;
-    return point.net == m_boss.boss.net || point.node == m_boss.boss.node
-        || m_index.find_node(point.net, point.node).has_value();
+    if (m_settings.form == ListForm::Boss)
+        return record.keyword_text;
+    if (record.keyword == PointKeyword::Down) {
+        drop(DropReason::DownPointLeftOut, record, line);
+        return std::nullopt;
+    }
+    drop(DropReason::KeywordWrittenAsPoint, record, line);
+    return point_keyword(m_settings.form);
 }
 
-void ListPass::take_point(ListRecord const& record)
+void ListPass::report_point(
+    ListRecord const& record, std::string_view line, std::string_view entry, NetNode address)
 {
-    if (m_boss.skip_invalid || m_boss.skip_unlisted) {
-        drop(DropReason::PointOfDroppedBoss, record);
-        return;
+    WrittenPoint point { point_number(entry) };
+    if (record.form == InputForm::ThreeD && m_settings.use_nodelist && address != m_boss.boss) {
+        bool const listed = m_index.find_node(address.net, address.node).has_value();
+        point.names_another_listed_node = listed;
+        point.names_another_node = !listed;
     }
-    bool const three_d = record.form == InputForm::ThreeD;
-    std::string_view line = record.text;
-    std::string_view entry = record.entry;
-    if (three_d) {
-        std::span<char> stripped = record.editable;
-        strip_zone(stripped);
-        line = entry = view_of(stripped);
-    }
+    m_report->point_written(record.line_number, line, point);
+}
 
-    NetNode address;
-    // Field 2 of a 4d point is its text as written, never an address: the
-    // point belongs to the boss line above it.
-    bool const has_boss
-        = three_d ? !m_settings.use_nodelist || point_has_boss(entry, address) : m_boss.any_boss;
-    if (!has_boss) {
-        drop(DropReason::PointWithoutBoss, record, line);
-        return;
-    }
-
-    bool const kept_keyword = record.keyword == PointKeyword::Pvt
-        || record.keyword == PointKeyword::Hold || record.keyword == PointKeyword::Down;
+void ListPass::write_point(ListRecord const& record, std::string_view entry, NetNode address)
+{
+    // The line as the pass holds it: a 3d point's is its entry, without the zone.
+    std::string_view const line = record.form == InputForm::ThreeD ? entry : record.text;
     std::string_view keyword = point_keyword(m_settings.form);
-    if (kept_keyword && m_settings.form == ListForm::Boss) {
-        keyword = record.keyword_text;
-    } else if (record.keyword == PointKeyword::Down) {
-        drop(DropReason::DownPointLeftOut, record, line);
-        return;
-    } else if (kept_keyword) {
-        drop(DropReason::KeywordWrittenAsPoint, record, line);
+    if (record.keyword != PointKeyword::None && record.keyword != PointKeyword::Point) {
+        auto kept = keyword_of_point(record, line);
+        if (!kept)
+            return;
+        keyword = *kept;
     }
-
-    if (m_report) {
-        WrittenPoint point { point_number(entry) };
-        if (three_d && m_settings.use_nodelist && address != m_boss.boss) {
-            bool const listed = m_index.find_node(address.net, address.node).has_value();
-            point.names_another_listed_node = listed;
-            point.names_another_node = !listed;
-        }
-        m_report->point_written(record.line_number, line, point);
-    }
+    if (m_report)
+        report_point(record, line, entry, address);
 
     ++m_points_written;
     if (m_settings.rewrites_points()) {
         write_point_with_options(entry, m_settings, m_options, m_output, keyword);
         return;
     }
-    write_point_line(m_output, entry, std::nullopt, keyword);
+    m_output.write(keyword);
+    m_output.write_line(entry);
 }
 
 PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings const& settings,

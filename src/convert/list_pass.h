@@ -4,7 +4,9 @@
 #include "convert/pass_report.h"
 #include "convert/point_options.h"
 #include "convert/run_settings.h"
+#include "listfmt/address.h"
 #include "listfmt/list_record.h"
+#include "listfmt/number_reader.h"
 #include "nodeindex/name_index.h"
 #include "textio/console.h"
 #include "textio/list_writer.h"
@@ -38,7 +40,24 @@ public:
     ListPass(ListWriter& output, RunSettings const& settings, NameIndex const& index,
         Console& console, PassReport* report);
 
-    void take(ListRecord const& record);
+    // Inline: the pass takes every line of a list through here.
+    void take(ListRecord const& record)
+    {
+        switch (record.kind) {
+        case RecordKind::Point:
+            take_point(record);
+            return;
+        case RecordKind::Comment:
+            take_comment(record);
+            return;
+        case RecordKind::Boss:
+            take_boss(record);
+            return;
+        case RecordKind::Other:
+            break;
+        }
+        drop(DropReason::NotAnEntry, record);
+    }
 
     uint64_t differing_points() const { return m_options.differing_points; }
     uint64_t error_entries() const { return m_error_entries; }
@@ -70,8 +89,62 @@ private:
     void take_boss(ListRecord const& record);
     bool accept_boss(ListRecord const& record, std::optional<std::string_view>& entry_tail);
     void write_boss(ListRecord const& record, std::optional<std::string_view> entry_tail);
-    void take_point(ListRecord const& record);
-    bool point_has_boss(std::string_view entry, NetNode& point) const;
+    // Inline, as most lines of a list are points: a point of a boss taken is
+    // written here, one with a keyword or a report to tell goes on to
+    // write_point.
+    void take_point(ListRecord const& record)
+    {
+        if (m_boss.skip_invalid || m_boss.skip_unlisted) {
+            drop(DropReason::PointOfDroppedBoss, record);
+            return;
+        }
+        std::string_view entry = record.entry;
+        NetNode address;
+        if (record.form == InputForm::ThreeD) {
+            // Written without its zone; the line is its entry.
+            std::span<char> stripped = record.editable;
+            strip_zone(stripped);
+            entry = view_of(stripped);
+            if (m_settings.use_nodelist && !point_has_boss(entry, address)) {
+                drop(DropReason::PointWithoutBoss, record, entry);
+                return;
+            }
+        } else if (!m_boss.any_boss) {
+            // Field 2 of a 4d point is its text as written, never an address:
+            // the point belongs to the boss line above it.
+            drop(DropReason::PointWithoutBoss, record);
+            return;
+        }
+        if (record.keyword != PointKeyword::None || m_report) {
+            write_point(record, entry, address);
+            return;
+        }
+        ++m_points_written;
+        if (m_settings.rewrites_points()) {
+            write_point_with_options(
+                entry, m_settings, m_options, m_output, point_keyword(m_settings.form));
+            return;
+        }
+        m_output.write(point_keyword(m_settings.form));
+        m_output.write_line(entry);
+    }
+    void write_point(ListRecord const& record, std::string_view entry, NetNode address);
+    std::optional<std::string_view> keyword_of_point(
+        ListRecord const& record, std::string_view line);
+    void report_point(
+        ListRecord const& record, std::string_view line, std::string_view entry, NetNode address);
+    // `point` gets the entry's address when it was read. Inline: asked of
+    // every point of a 3d list read with a nodelist.
+    bool point_has_boss(std::string_view entry, NetNode& point) const
+    {
+        int32_t point_number = 0;
+        if (!read_point_address(entry, point_number, point))
+            return false;
+        // The lists' own rule: the boss's net or its node is enough, or any
+        // listed node, so a boss that changed net or node keeps its points.
+        return point.net == m_boss.boss.net || point.node == m_boss.boss.node
+            || m_index.find_node(point.net, point.node).has_value();
+    }
     void write_generated_by();
 
     ListWriter& m_output;

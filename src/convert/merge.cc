@@ -51,7 +51,7 @@ public:
     {
     }
 
-    std::optional<ListRecord> read(std::string_view line, uint64_t line_number)
+    ListRecord const* read(std::string_view line, uint64_t line_number)
     {
         if (m_list.form != InputForm::ThreeD)
             return m_reader.read_unchanged(line, line_number);

@@ -18,14 +18,13 @@ constexpr PointWord point_words[] = { { "point", PointKeyword::Point },
     { "pvt", PointKeyword::Pvt }, { "hold", PointKeyword::Hold }, { "down", PointKeyword::Down } };
 
 // A point line of the 4d forms: `keyword_length` characters, then the entry.
-ListRecord point_record(
-    ListRecord record, std::string_view line, size_t keyword_length, PointKeyword keyword)
+void read_point(
+    ListRecord& record, std::string_view line, size_t keyword_length, PointKeyword keyword)
 {
     record.kind = RecordKind::Point;
     record.entry = line.substr(keyword_length);
     record.keyword = keyword;
     record.keyword_text = line.substr(0, keyword_length);
-    return record;
 }
 
 std::optional<PointKeyword> point_keyword_of(LineShape const& shape)
@@ -59,51 +58,52 @@ void RecordReader::set_context(Context const& context)
     m_boss = context.boss;
 }
 
-std::optional<ListRecord> RecordReader::read_unchanged(std::string_view line, uint64_t line_number)
+ListRecord& RecordReader::start_record(std::string_view line, uint64_t line_number)
+{
+    m_record = ListRecord {};
+    m_record.form = m_form;
+    m_record.file = m_file;
+    m_record.line_number = line_number;
+    m_record.text = line;
+    return m_record;
+}
+
+ListRecord const* RecordReader::read_unchanged(std::string_view line, uint64_t line_number)
 {
     if (line.empty())
-        return std::nullopt;
-    ListRecord record;
-    record.form = m_form;
-    record.file = m_file;
-    record.line_number = line_number;
-    record.text = line;
+        return nullptr;
+    ListRecord& record = start_record(line, line_number);
     if (line.front() == ';') {
         record.kind = RecordKind::Comment;
-        return record;
+        return &record;
     }
     switch (m_form) {
     case InputForm::ThreeD:
         break;
     case InputForm::Boss:
-        return read_boss_form(line, record);
+        read_boss_form(line, record);
+        break;
     case InputForm::Point:
-        return read_point_form(line, record);
+        read_point_form(line, record);
+        break;
     }
-    return record;
+    return &record;
 }
 
-// The record is made in place and handed out without a copy: this is the
-// road of every line of the default form.
-std::optional<ListRecord> RecordReader::read_three_d(std::span<char>& line, uint64_t line_number)
+void RecordReader::start_point_record()
 {
-    std::optional<ListRecord> read(std::in_place);
-    ListRecord& record = *read;
-    record.form = m_form;
-    record.file = m_file;
-    record.line_number = line_number;
-    record.text = view_of(line);
-    LineShape const shape = shape_of(record.text);
-    if (shape.start == LineStart::Comma) {
-        record.kind = RecordKind::Point;
-        record.entry = record.text;
-        record.editable = line;
-        return read;
-    }
+    start_record({}, 0);
+    m_record.kind = RecordKind::Point;
+}
+
+// Lines other than points, comments and empty ones.
+ListRecord const* RecordReader::read_three_d(std::span<char>& line, uint64_t line_number)
+{
+    ListRecord& record = start_record(view_of(line), line_number);
     // Exactly these four letters, whatever follows: the lists this form
     // comes from have "Hostess" lines for bosses and lower-case notes.
-    if (keyword_beginning(shape.keyword) != Keyword::Host)
-        return read;
+    if (keyword_beginning(record.text) != Keyword::Host)
+        return &record;
     HostAddress const host = take_host_address(line, m_boss);
     record.kind = RecordKind::Boss;
     record.text = view_of(line);
@@ -111,18 +111,18 @@ std::optional<ListRecord> RecordReader::read_three_d(std::span<char>& line, uint
     record.address_read = host.read;
     record.zone_removed = host.zone_removed;
     record.field_two = host.position;
-    return read;
+    return &record;
 }
 
-ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record)
+void RecordReader::read_boss_form(std::string_view line, ListRecord& record)
 {
     LineShape const shape = shape_of(line);
     if (shape.start == LineStart::Comma)
-        return point_record(record, line, 0, PointKeyword::None);
+        return read_point(record, line, 0, PointKeyword::None);
     if (auto keyword = point_keyword_of(shape))
-        return point_record(record, line, shape.keyword.size(), *keyword);
+        return read_point(record, line, shape.keyword.size(), *keyword);
     if (!keyword_in_any_letters(shape, "boss"))
-        return record;
+        return;
     record.kind = RecordKind::Boss;
     size_t const address_start = std::min(line.size(), sizeof("Boss"));
     std::string_view address = line.substr(address_start);
@@ -137,10 +137,9 @@ ListRecord RecordReader::read_boss_form(std::string_view line, ListRecord record
     // A ".0" behind the node says the boss itself.
     record.address_read = read_net_node(address, record.address);
     record.field_two = skip_commas(line, 0, 2).value_or(line.size());
-    return record;
 }
 
-ListRecord RecordReader::read_point_form(std::string_view line, ListRecord record)
+void RecordReader::read_point_form(std::string_view line, ListRecord& record)
 {
     LineShape const shape = shape_of(line);
     bool const node_line = shape.start == LineStart::Comma || keyword_in_any_letters(shape, "hub")
@@ -157,10 +156,10 @@ ListRecord RecordReader::read_point_form(std::string_view line, ListRecord recor
             read_number(node, record.address.node);
         record.field_two = skip_commas(line, 0, 2).value_or(line.size());
         record.context = context_view();
-        return record;
+        return;
     }
     if (keyword_in_any_letters(shape, "point"))
-        return point_record(record, line, shape.keyword.size(), PointKeyword::Point);
+        return read_point(record, line, shape.keyword.size(), PointKeyword::Point);
     bool const zone = keyword_in_any_letters(shape, "zone");
     if (zone || keyword_in_any_letters(shape, "region") || keyword_in_any_letters(shape, "host")) {
         std::string_view number = line.substr(std::min(line.size(), shape.keyword.size() + 1));
@@ -177,5 +176,4 @@ ListRecord RecordReader::read_point_form(std::string_view line, ListRecord recor
             std::memcpy(m_context.data(), line.data(), m_context_length);
         }
     }
-    return record;
 }

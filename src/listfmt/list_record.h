@@ -63,25 +63,36 @@ struct ListRecord {
     std::string_view keyword_text;
 };
 
-// Turns the lines of one list into records. The record's views point into
-// the line given and into the reader; they stay valid until the next line.
+// Turns the lines of one list into records. The record is the reader's own:
+// its views point into the line given and into the reader, and it is valid
+// until the next line is read.
 class RecordReader {
 public:
     // With `lines_kept` the lines given stay in place while the reader is
     // used, and the records point into them alone.
     RecordReader(InputForm form, std::string_view file, bool lines_kept = false);
 
-    // Reads `line` (edited in place: a 3d line loses its zone); none for an
+    // Reads `line` (edited in place: a 3d line loses its zone); null for an
     // empty line.
-    std::optional<ListRecord> read(std::span<char>& line, uint64_t line_number)
+    ListRecord const* read(std::span<char>& line, uint64_t line_number)
     {
         if (m_form != InputForm::ThreeD || line.empty() || line.front() == ';')
             return read_unchanged(view_of(line), line_number);
-        return read_three_d(line, line_number);
+        // Most lines of a 3d list are points, and a point after a point
+        // differs from it in these fields alone: told here, without a call.
+        if (line.front() != ',')
+            return read_three_d(line, line_number);
+        if (m_record.kind != RecordKind::Point)
+            start_point_record();
+        m_record.text = view_of(line);
+        m_record.entry = m_record.text;
+        m_record.editable = line;
+        m_record.line_number = line_number;
+        return &m_record;
     }
 
     // Reads a line of the Point or Boss form, which no reading edits.
-    std::optional<ListRecord> read_unchanged(std::string_view line, uint64_t line_number);
+    ListRecord const* read_unchanged(std::string_view line, uint64_t line_number);
 
     InputForm form() const { return m_form; }
 
@@ -97,9 +108,13 @@ public:
     void set_context(Context const& context);
 
 private:
-    std::optional<ListRecord> read_three_d(std::span<char>& line, uint64_t line_number);
-    ListRecord read_boss_form(std::string_view line, ListRecord record);
-    ListRecord read_point_form(std::string_view line, ListRecord record);
+    ListRecord const* read_three_d(std::span<char>& line, uint64_t line_number);
+    // A record of this line with nothing read yet.
+    ListRecord& start_record(std::string_view line, uint64_t line_number);
+    // A 3d point's record, all but its line.
+    void start_point_record();
+    void read_boss_form(std::string_view line, ListRecord& record);
+    void read_point_form(std::string_view line, ListRecord& record);
     std::string_view context_view() const
     {
         return m_outside_context ? *m_outside_context
@@ -117,6 +132,7 @@ private:
     std::optional<std::string_view> m_outside_context;
     std::optional<int32_t> m_zone;
     int32_t m_net { 0 };
+    ListRecord m_record;
 };
 
 // The keyword of a line of a 4d form, in any letters: lists of other makers
