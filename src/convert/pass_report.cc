@@ -2,7 +2,6 @@
 #include "convert/pass_report.h"
 
 #include "listfmt/line_kind.h"
-#include "textio/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +9,6 @@
 #include <utility>
 
 namespace {
-
-// Keywords that stand in front of point entries in lists of other forms.
-constexpr std::string_view point_keywords[] = { "pvt", "hold", "down", "point" };
 
 // The kind of a line that is neither a point entry, a comment nor a Host
 // line; none for a line of blanks, which holds no entry. Keywords count in
@@ -25,13 +21,18 @@ std::optional<ReportKind> kind_of_other_line(std::string_view line)
         return std::nullopt;
     if (shape.start == LineStart::Blank)
         return ReportKind::LeadingBlank;
-    if (starts_with_ignoring_case(line, "host"))
+    if (begins_in_any_letters(line, Keyword::Host))
         return ReportKind::HostInOtherLetters;
-    for (std::string_view word : point_keywords) {
-        if (equal_ignoring_case(shape.keyword, word))
-            return ReportKind::KeywordPointLine;
+    // Keywords that stand in front of point entries in lists of other forms.
+    switch (keyword_in_any_letters(shape)) {
+    case Keyword::Pvt:
+    case Keyword::Hold:
+    case Keyword::Down:
+    case Keyword::Point:
+        return ReportKind::KeywordPointLine;
+    default:
+        return ReportKind::NotAnEntry;
     }
-    return ReportKind::NotAnEntry;
 }
 
 }

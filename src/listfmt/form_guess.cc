@@ -56,30 +56,31 @@ bool FormGuesser::feed(std::string_view line, uint64_t line_number)
         return false;
     }
     LineShape const shape = shape_of(line);
+    // Keywords in any letters, as the 4d readers take them.
+    Keyword const keyword = keyword_in_any_letters(shape);
     if (m_boss_seen) {
         m_guess.line_number = m_boss_line_number;
         // The first point of the first boss names Boss or Poss.
-        if (keyword_in_any_letters(shape, "point")) {
+        if (keyword == Keyword::Point) {
             m_guess.poss = true;
             return decide(InputForm::Boss, m_boss_line_number);
         }
-        if (shape.start == LineStart::Comma || keyword_in_any_letters(shape, "pvt")
-            || keyword_in_any_letters(shape, "hold") || keyword_in_any_letters(shape, "down")
-            || keyword_in_any_letters(shape, "boss"))
+        if (shape.start == LineStart::Comma || keyword == Keyword::Pvt || keyword == Keyword::Hold
+            || keyword == Keyword::Down || keyword == Keyword::Boss)
             return decide(InputForm::Boss, m_boss_line_number);
         return false;
     }
-    if (keyword_in_any_letters(shape, "boss")) {
+    if (keyword == Keyword::Boss) {
         m_boss_seen = true;
         m_boss_line_number = line_number;
         return false;
     }
-    if (keyword_in_any_letters(shape, "point") && !m_point_line_seen) {
+    if (keyword == Keyword::Point && !m_point_line_seen) {
         m_point_line_seen = true;
         m_point_line_number = line_number;
     }
     // The 3d form's own Host lines, and Vorlan's in the point form.
-    if (!keyword_is(shape, "Host"))
+    if (keyword_as_written(shape) != Keyword::Host)
         return false;
     std::string_view const net = field_of(line, ListField::Number);
     std::string_view const second = field_of(line, ListField::Address);

@@ -43,28 +43,34 @@ inline LineShape shape_of(std::string_view line)
     return shape_of_other(line);
 }
 
-// A keyword as the nodelist and the 4d forms write it, in these letters
-// exactly.
-constexpr bool keyword_is(LineShape const& shape, std::string_view word)
-{
-    return shape.keyword == word;
-}
-
-// The keywords of a nodelist's lines and of the 3d list's Host lines.
-enum class Keyword : uint8_t { None, Zone, Region, Host, Hub, Pvt, Hold, Down };
+// The keywords of the lists' lines: a nodelist's and the 3d list's Host
+// lines' first, then those the 4d forms add.
+enum class Keyword : uint8_t { None, Zone, Region, Host, Hub, Pvt, Hold, Down, Boss, Point };
 
 // The keyword's letters as the lists write it.
 constexpr std::string_view keyword_text(Keyword keyword)
 {
     constexpr std::string_view texts[]
-        = { "", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down" };
+        = { "", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down", "Boss", "Point" };
     return texts[static_cast<size_t>(keyword)];
 }
 
-// The keyword whose letters, exactly as written, begin `text` (a line, or a
-// shape's keyword), whatever follows them: "Hostess" begins with Host and
-// "Hubx" with Hub; None when no keyword does. Inline: the nodelist scan asks
-// it of every line.
+// The keyword that is the shape's whole keyword in these letters exactly:
+// "Boss", not "boss" or "Bossy"; None for any other text.
+Keyword keyword_as_written(LineShape const& shape);
+
+// The keyword that is the whole keyword of a Word line in any letters, as
+// lists of other makers write "POINT" and "hold"; None for any other line.
+Keyword keyword_in_any_letters(LineShape const& shape);
+
+// Whether `text` begins with the keyword's letters in any letters: "HOST,"
+// and "hostess" begin with Host.
+bool begins_in_any_letters(std::string_view text, Keyword keyword);
+
+// The nodelist's keyword (Zone to Down) whose letters, exactly as written,
+// begin `text` (a line, or a shape's keyword), whatever follows them:
+// "Hostess" begins with Host and "Hubx" with Hub; None when none does.
+// Inline: the nodelist scan asks it of every line.
 constexpr Keyword keyword_beginning(std::string_view text)
 {
     auto keyword_if = [text](Keyword keyword) {

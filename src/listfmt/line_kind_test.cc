@@ -36,9 +36,9 @@ TEST(LineKindTest, ShapeOfALine)
         EXPECT_EQ(shape.comment_kind, row.comment_kind);
         EXPECT_EQ(shape.blank_only, row.blank_only);
     }
-    EXPECT_TRUE(keyword_is(shape_of("Boss,2:240/100"), "Boss"));
-    EXPECT_FALSE(keyword_is(shape_of("boss,2:240/100"), "Boss"));
-    EXPECT_FALSE(keyword_is(shape_of("Bossy,2:240/100"), "Boss"));
+    EXPECT_EQ(keyword_as_written(shape_of("Boss,2:240/100")), Keyword::Boss);
+    EXPECT_EQ(keyword_as_written(shape_of("boss,2:240/100")), Keyword::None);
+    EXPECT_EQ(keyword_as_written(shape_of("Bossy,2:240/100")), Keyword::None);
 }
 
 TEST(LineKindTest, KeywordBeginningALine)
@@ -71,6 +71,36 @@ TEST(LineKindTest, KeywordBeginningALine)
         EXPECT_EQ(keyword_beginning(shape_of(row.text).keyword), row.keyword);
     }
     EXPECT_EQ(keyword_text(Keyword::Region), "Region");
+}
+
+TEST(LineKindTest, WholeKeywordInAnyLetters)
+{
+    struct {
+        std::string line;
+        Keyword keyword;
+    } const cases[] = {
+        { "POINT,1,Town", Keyword::Point },
+        { "hold,2,Town", Keyword::Hold },
+        { "Boss,2:240/100", Keyword::Boss },
+        { "bOsS,2:240/100", Keyword::Boss },
+        { "Hub,3,Hub", Keyword::Hub },
+        { "region,24,Germany", Keyword::Region },
+        // The whole keyword, and only on a line that begins with a word.
+        { "Points,1,Town", Keyword::None },
+        { "Hostess,1,240/100", Keyword::None },
+        { " Point,1", Keyword::None },
+        { ";Point,1", Keyword::None },
+        { ",1,Point", Keyword::None },
+        { "", Keyword::None },
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE("line \"" + row.line + "\"");
+        EXPECT_EQ(keyword_in_any_letters(shape_of(row.line)), row.keyword);
+    }
+    EXPECT_TRUE(begins_in_any_letters("hostess,1", Keyword::Host));
+    EXPECT_TRUE(begins_in_any_letters("HOST,1", Keyword::Host));
+    EXPECT_FALSE(begins_in_any_letters("Hos,1", Keyword::Host));
+    EXPECT_FALSE(begins_in_any_letters("anything", Keyword::None));
 }
 
 TEST(LineKindTest, LettersInAnyCase)

@@ -3,19 +3,11 @@
 
 #include "listfmt/entry.h"
 #include "listfmt/number_reader.h"
-#include "textio/ascii.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-struct PointWord {
-    std::string_view word;
-    PointKeyword keyword;
-};
-constexpr PointWord point_words[] = { { "point", PointKeyword::Point },
-    { "pvt", PointKeyword::Pvt }, { "hold", PointKeyword::Hold }, { "down", PointKeyword::Down } };
 
 // A point line of the 4d forms: `keyword_length` characters, then the entry.
 void read_point(
@@ -27,20 +19,22 @@ void read_point(
     record.keyword_text = line.substr(0, keyword_length);
 }
 
-std::optional<PointKeyword> point_keyword_of(LineShape const& shape)
+std::optional<PointKeyword> point_keyword_of(Keyword keyword)
 {
-    for (auto const& [word, keyword] : point_words) {
-        if (keyword_in_any_letters(shape, word))
-            return keyword;
+    switch (keyword) {
+    case Keyword::Point:
+        return PointKeyword::Point;
+    case Keyword::Pvt:
+        return PointKeyword::Pvt;
+    case Keyword::Hold:
+        return PointKeyword::Hold;
+    case Keyword::Down:
+        return PointKeyword::Down;
+    default:
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
-}
-
-bool keyword_in_any_letters(LineShape const& shape, std::string_view word)
-{
-    return shape.start == LineStart::Word && equal_ignoring_case(shape.keyword, word);
 }
 
 RecordReader::RecordReader(InputForm form, std::string_view file, bool lines_kept)
@@ -119,12 +113,14 @@ void RecordReader::read_boss_form(std::string_view line, ListRecord& record)
     LineShape const shape = shape_of(line);
     if (shape.start == LineStart::Comma)
         return read_point(record, line, 0, PointKeyword::None);
-    if (auto keyword = point_keyword_of(shape))
-        return read_point(record, line, shape.keyword.size(), *keyword);
-    if (!keyword_in_any_letters(shape, "boss"))
+    // Keywords in any letters: lists of other makers write "POINT" and "hold".
+    Keyword const keyword = keyword_in_any_letters(shape);
+    if (auto point = point_keyword_of(keyword))
+        return read_point(record, line, shape.keyword.size(), *point);
+    if (keyword != Keyword::Boss)
         return;
     record.kind = RecordKind::Boss;
-    size_t const address_start = std::min(line.size(), sizeof("Boss"));
+    size_t const address_start = std::min(line.size(), keyword_text(Keyword::Boss).size() + 1);
     std::string_view address = line.substr(address_start);
     address = address.substr(0, address.find(','));
     size_t const colon = address.find(':');
@@ -142,9 +138,10 @@ void RecordReader::read_boss_form(std::string_view line, ListRecord& record)
 void RecordReader::read_point_form(std::string_view line, ListRecord& record)
 {
     LineShape const shape = shape_of(line);
-    bool const node_line = shape.start == LineStart::Comma || keyword_in_any_letters(shape, "hub")
-        || keyword_in_any_letters(shape, "pvt") || keyword_in_any_letters(shape, "hold")
-        || keyword_in_any_letters(shape, "down");
+    // Keywords in any letters: lists of other makers write "POINT" and "hold".
+    Keyword const keyword = keyword_in_any_letters(shape);
+    bool const node_line = shape.start == LineStart::Comma || keyword == Keyword::Hub
+        || keyword == Keyword::Pvt || keyword == Keyword::Hold || keyword == Keyword::Down;
     if (node_line) {
         record.kind = RecordKind::Boss;
         record.zone = m_zone;
@@ -158,10 +155,10 @@ void RecordReader::read_point_form(std::string_view line, ListRecord& record)
         record.context = context_view();
         return;
     }
-    if (keyword_in_any_letters(shape, "point"))
+    if (keyword == Keyword::Point)
         return read_point(record, line, shape.keyword.size(), PointKeyword::Point);
-    bool const zone = keyword_in_any_letters(shape, "zone");
-    if (zone || keyword_in_any_letters(shape, "region") || keyword_in_any_letters(shape, "host")) {
+    bool const zone = keyword == Keyword::Zone;
+    if (zone || keyword == Keyword::Region || keyword == Keyword::Host) {
         std::string_view number = line.substr(std::min(line.size(), shape.keyword.size() + 1));
         int32_t value = m_net;
         read_number(number, value);

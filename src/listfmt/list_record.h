@@ -134,7 +134,3 @@ private:
     int32_t m_net { 0 };
     ListRecord m_record;
 };
-
-// The keyword of a line of a 4d form, in any letters: lists of other makers
-// write "POINT" and "hold".
-bool keyword_in_any_letters(LineShape const& shape, std::string_view word);

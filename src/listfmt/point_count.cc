@@ -2,7 +2,6 @@
 #include "listfmt/point_count.h"
 
 #include "listfmt/line_kind.h"
-#include "textio/ascii.h"
 #include "textio/byte_stream.h"
 #include "textio/line_reader.h"
 
@@ -22,15 +21,19 @@ PointEntryCounter::LineKind PointEntryCounter::kind_of_start() const
         || start.starts_with("\r"))
         return LineKind::Other;
     bool const has_comma = shape.keyword.size() < start.size();
-    if (has_comma && keyword_is(shape, "Point"))
+    if (!has_comma)
+        return LineKind::Keyword;
+    // Vorlan writes Point and Boss in these letters.
+    Keyword const written = keyword_as_written(shape);
+    if (written == Keyword::Point)
         return LineKind::Point;
     // The Boss form keeps a point's Pvt, Hold or Down as the list it came
     // from wrote it: still a point of the boss above it.
-    if (has_comma && m_after_boss
-        && (equal_ignoring_case(shape.keyword, "pvt") || equal_ignoring_case(shape.keyword, "hold")
-            || equal_ignoring_case(shape.keyword, "down")))
+    Keyword const keyword = keyword_in_any_letters(shape);
+    if (m_after_boss
+        && (keyword == Keyword::Pvt || keyword == Keyword::Hold || keyword == Keyword::Down))
         return LineKind::Point;
-    if (has_comma && keyword_is(shape, "Boss"))
+    if (written == Keyword::Boss)
         return LineKind::Boss;
     return LineKind::Keyword;
 }

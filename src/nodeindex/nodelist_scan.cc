@@ -69,8 +69,11 @@ Status read_region_line(
         if (auto text = name_text(line))
             return index.add_host(state.net, *text);
         return {};
-    // Every other keyword is passed over.
+    // Every other keyword is passed over; keyword_beginning never gives
+    // the 4d forms' own.
     case Keyword::Zone:
+    case Keyword::Boss:
+    case Keyword::Point:
     case Keyword::None:
         break;
     }
