@@ -40,68 +40,82 @@ constexpr std::string_view header_line_start = ";A 4d Pointlist for ";
 struct DropRule {
     std::string_view entry;
     std::string_view console;
-    void (*report)(PassReport& report, uint64_t line_number, std::string_view line);
+    // None for a doubt the report has no kind for.
+    void (*report)(
+        PassReport& report, uint64_t line_number, std::string_view line, ReportSource earlier);
 };
 
 constexpr DropRule drop_rules[] = {
     // InvalidAddress
     { ";E --- Invalid Address : '", "ERROR:   Invalid Address '{quote}...' (node skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.boss_dropped(BossDrop::AddressUnreadable, number, line);
         } },
     // BossWithoutZone
     { ";E --- Boss without a zone: '", "ERROR:   Boss without a zone '{quote}...' (node skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.boss_dropped(BossDrop::AddressUnreadable, number, line);
         } },
     // BossNotInZone
     { ";E --- Not in the region's zone: '",
         "ERROR: Node {zone}:{boss} is not in zone {region zone} of the region - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.boss_dropped(BossDrop::NotInRegion, number, line);
         } },
     // BossNotListed
     { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.boss_dropped(BossDrop::NotInRegion, number, line);
         } },
     // BossListedDown: the nodelist has the boss, but only as Down.
     { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.boss_dropped(BossDrop::ListedDown, number, line);
         } },
     // PointWithoutBoss
     { ";E --- Point has no boss: '", "ERROR:   Point has no boss '{quote}...' (point skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.point_dropped(PointDrop::NoBoss, number, line);
         } },
     // PointOfDroppedBoss
     { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.point_dropped(PointDrop::OfDroppedBoss, number, line);
         } },
     // KeywordWrittenAsPoint
     { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.keyword_lost(PointKeyword::Point, number, line);
         } },
     // DownPointLeftOut
     { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.keyword_lost(PointKeyword::Down, number, line);
         } },
     // CommentByRules
     { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.comment_dropped(number, line);
         } },
     // NotAnEntry: the report tells its kind from the line.
     { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line) {
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
             report.not_an_entry(number, line);
         } },
+    // ZoneInBossAddress
+    { {}, "WARNING: {boss} has a zone number in the address (zone number skipped)", nullptr },
+    // BossInEarlierList
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource earlier) {
+            report.boss_in_earlier_list(number, line, earlier);
+        } },
+    // CommentOfAddedList
+    { {}, {},
+        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
+            report.comment_of_added_list(number, line);
+        } },
 };
-static_assert(std::size(drop_rules) == static_cast<size_t>(DropReason::NotAnEntry) + 1);
+static_assert(std::size(drop_rules) == static_cast<size_t>(DropReason::CommentOfAddedList) + 1);
 
 struct DropValues {
     std::string_view quote;
@@ -147,7 +161,8 @@ ListPass::ListPass(ListWriter& output, RunSettings const& settings, NameIndex co
 {
 }
 
-void ListPass::drop(DropReason reason, ListRecord const& record, std::string_view line)
+void ListPass::drop(
+    DropReason reason, ListRecord const& record, std::string_view line, ReportSource earlier)
 {
     DropRule const& rule = drop_rules[static_cast<size_t>(reason)];
     if (!rule.entry.empty()) {
@@ -160,8 +175,8 @@ void ListPass::drop(DropReason reason, ListRecord const& record, std::string_vie
         m_console.error_line(drop_message(
             rule.console, { quote_of(line), m_boss.boss, record.zone.value_or(0), m_boss_zone }));
     }
-    if (m_report)
-        rule.report(*m_report, record.line_number, line);
+    if (m_report && rule.report)
+        rule.report(*m_report, record.line_number, line, earlier);
 }
 
 void ListPass::write_generated_by()
@@ -224,8 +239,7 @@ bool ListPass::accept_boss(ListRecord const& record, std::optional<std::string_v
     if (m_report)
         m_report->boss_read(boss.boss.net, boss.boss.node, record.line_number, quote_of(line));
     if (record.zone_removed)
-        m_console.error_line("WARNING: " + net_node_text(boss.boss)
-            + " has a zone number in the address (zone number skipped)");
+        drop(DropReason::ZoneInBossAddress, record);
     if (m_settings.form != ListForm::Point && !record.zone && m_boss_zone == 0) {
         boss.skip_invalid = true;
         drop(DropReason::BossWithoutZone, record);

@@ -33,6 +33,11 @@ enum class DropReason : uint8_t {
     DownPointLeftOut,
     CommentByRules,
     NotAnEntry,
+    // Doubts: the line is written.
+    ZoneInBossAddress,
+    // Merging lists: a boss an earlier list has, a comment of an added list.
+    BossInEarlierList,
+    CommentOfAddedList,
 };
 
 class ListPass {
@@ -59,6 +64,14 @@ public:
         drop(DropReason::NotAnEntry, record);
     }
 
+    // Tells of a line left out or doubted, `line` being its text as the
+    // pass holds it (a 3d point without its zone) or as written: the ;E
+    // entry, then the console, then the report, as far as the reason has
+    // each. `earlier` is the list that has a boss dropped for it.
+    void drop(DropReason reason, ListRecord const& record, std::string_view line,
+        ReportSource earlier = pointlist_source);
+    void drop(DropReason reason, ListRecord const& record) { drop(reason, record, record.text); }
+
     uint64_t differing_points() const { return m_options.differing_points; }
     uint64_t error_entries() const { return m_error_entries; }
     uint64_t points_written() const { return m_points_written; }
@@ -80,11 +93,6 @@ private:
         uint64_t s_lines { 0 };
     };
 
-    // Tells of a line left out or doubted, `line` being its text as the
-    // pass holds it (a 3d point without its zone): the ;E entry, then the
-    // console, then the report, as far as the reason has each.
-    void drop(DropReason reason, ListRecord const& record, std::string_view line);
-    void drop(DropReason reason, ListRecord const& record) { drop(reason, record, record.text); }
     void take_comment(ListRecord const& record);
     void take_boss(ListRecord const& record);
     bool accept_boss(ListRecord const& record, std::optional<std::string_view>& entry_tail);

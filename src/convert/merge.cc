@@ -299,8 +299,7 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
 
     auto take = [&](size_t list, ListRecord const& record) {
         if (list != 0 && record.kind == RecordKind::Comment) {
-            if (report)
-                report->comment_of_added_list(record.line_number, record.text);
+            pass.drop(DropReason::CommentOfAddedList, record);
             return;
         }
         pass.take(record);
@@ -316,6 +315,13 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
             });
     };
     auto const skip = [](ListRecord const&) {};
+    // Tells of a boss of `list` that the list `earlier` has, `line` as written.
+    auto drop_boss_of_earlier_list
+        = [&](size_t list, size_t earlier, ListRecord const& boss, std::string_view line) {
+              if (report)
+                  report->read_from(lists[list].source);
+              pass.drop(DropReason::BossInEarlierList, boss, line, lists[earlier].source);
+          };
 
     // The next boss of each list, the lowest address first, of one address
     // the earlier list's.
@@ -361,19 +367,19 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
         bool const same_boss = kept && address_read && kept->address_read && key == kept->key;
         // Given twice in one list, a boss stays twice, as a single list has it.
         if (same_boss && list != kept->list) {
-            if (report) {
-                std::string_view line;
-                uint64_t line_number = 0;
-                if (boss) {
-                    std::string_view const lines = lists[list].lines;
-                    line = lines.substr(boss->begin, lines.find('\n', boss->begin) - boss->begin);
-                    line_number = boss->first_line;
-                } else {
-                    line = stream->boss_line_as_written();
-                    line_number = stream->boss().line_number;
-                }
-                report->boss_in_earlier_list(
-                    lists[list].source, line_number, line, lists[kept->list].source);
+            if (boss) {
+                std::string_view const lines = lists[list].lines;
+                ListRecord dropped;
+                dropped.kind = RecordKind::Boss;
+                dropped.form = lists[list].form;
+                dropped.file = lists[list].path;
+                dropped.line_number = boss->first_line;
+                dropped.text
+                    = lines.substr(boss->begin, lines.find('\n', boss->begin) - boss->begin);
+                drop_boss_of_earlier_list(list, kept->list, dropped, dropped.text);
+            } else {
+                drop_boss_of_earlier_list(
+                    list, kept->list, stream->boss(), stream->boss_line_as_written());
             }
             if (stream && !stream->next_boss(skip))
                 continue;

@@ -110,12 +110,12 @@ void PassReport::name(
 }
 
 void PassReport::boss_in_earlier_list(
-    ReportSource source, uint64_t line_number, std::string_view line, ReportSource first)
+    uint64_t line_number, std::string_view line, ReportSource first)
 {
     KindEntries& entries = m_kinds[index_of(ReportKind::BossInEarlierList)];
     if (entries.count < named_per_kind)
         entries.first[entries.count].first_source = first;
-    name(ReportKind::BossInEarlierList, line_number, line, source);
+    name(ReportKind::BossInEarlierList, line_number, line, m_current_source);
 }
 
 void PassReport::start_boss()

@@ -180,9 +180,8 @@ public:
     void name_pointlist(std::string name) { m_pointlist_name = std::move(name); }
     // Merging lists: the lines that follow are those of `source`.
     void read_from(ReportSource source) { m_current_source = source; }
-    // A boss dropped because the list of `first` has it.
-    void boss_in_earlier_list(
-        ReportSource source, uint64_t line_number, std::string_view line, ReportSource first);
+    // A boss of the list read now dropped because the list `first` has it.
+    void boss_in_earlier_list(uint64_t line_number, std::string_view line, ReportSource first);
     void comment_of_added_list(uint64_t line_number, std::string_view line)
     {
         name(ReportKind::CommentOfAddedList, line_number, line);
