@@ -100,7 +100,7 @@ void find_bosses(HeldBosses& held, int32_t fallback_zone)
         lines, 0, lines.size(), 1, [&](std::string_view line, uint64_t number, size_t start) {
             // Only its Host lines tell where a 3d list's bosses are, or change
             // what its reader carries.
-            if (held.reader.list().form == InputForm::ThreeD && !line.starts_with('H'))
+            if (held.reader.list().form == InputForm::ThreeD && !may_begin_with_host(line))
                 return;
             RecordReader::Context const before = held.reader.reader().context();
             auto record = held.reader.read(line, number);
@@ -140,7 +140,7 @@ public:
     {
         std::span<char> line;
         while (m_reader.read_line(line)) {
-            bool const host = m_form == InputForm::ThreeD && !line.empty() && line.front() == 'H';
+            bool const host = m_form == InputForm::ThreeD && may_begin_with_host(view_of(line));
             // The report quotes a boss dropped for an earlier list as written,
             // and reading a 3d Host line takes its zone out.
             if (host) {
@@ -217,7 +217,7 @@ void find_boss_keys(
     std::span<char> line;
     while (reader.read_line(line)) {
         // Only its Host lines tell where a 3d list's bosses are.
-        if (form == InputForm::ThreeD && (line.empty() || line.front() != 'H'))
+        if (form == InputForm::ThreeD && !may_begin_with_host(view_of(line)))
             continue;
         auto record = records.read(line, reader.line_number());
         if (record && record->kind == RecordKind::Boss)

@@ -98,3 +98,10 @@ constexpr Keyword keyword_beginning(std::string_view text)
         return Keyword::None;
     }
 }
+
+// Whether a line can begin with Host: the first letter alone, a quick look
+// for readers that take nothing but the 3d Host lines of a list.
+constexpr bool may_begin_with_host(std::string_view line)
+{
+    return line.starts_with(keyword_text(Keyword::Host).front());
+}
