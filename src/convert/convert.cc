@@ -7,6 +7,8 @@
 #include "listfmt/number_reader.h"
 #include "version.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -23,9 +25,11 @@ void write_net_node(ListWriter& output, NetNode address)
     output.write_number(address.node);
 }
 
-std::string net_node_text(NetNode address)
+void append_number(std::string& text, int32_t value)
 {
-    return std::to_string(address.net) + "/" + std::to_string(address.node);
+    std::array<char, 12> digits;
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append(digits.data(), static_cast<size_t>(end - digits.data()));
 }
 
 constexpr std::string_view end_line = ";S End of 4d Pointnet";
@@ -125,9 +129,11 @@ struct DropValues {
 };
 
 // The console message of `text` with its {names} filled in from `values`.
+// A list may give a warning a boss, so no name costs a string of its own.
 std::string drop_message(std::string_view text, DropValues const& values)
 {
     std::string message;
+    message.reserve(text.size() + values.quote.size());
     while (!text.empty()) {
         size_t const open = text.find('{');
         message += text.substr(0, open);
@@ -135,14 +141,17 @@ std::string drop_message(std::string_view text, DropValues const& values)
             break;
         size_t const close = text.find('}', open);
         std::string_view const name = text.substr(open + 1, close - open - 1);
-        if (name == "quote")
+        if (name == "quote") {
             message += values.quote;
-        else if (name == "boss")
-            message += net_node_text(values.boss);
-        else if (name == "zone")
-            message += std::to_string(values.zone);
-        else if (name == "region zone")
-            message += std::to_string(values.region_zone);
+        } else if (name == "boss") {
+            append_number(message, values.boss.net);
+            message += '/';
+            append_number(message, values.boss.node);
+        } else if (name == "zone") {
+            append_number(message, values.zone);
+        } else if (name == "region zone") {
+            append_number(message, values.region_zone);
+        }
         text.remove_prefix(close + 1);
     }
     return message;

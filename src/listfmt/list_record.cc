@@ -84,10 +84,15 @@ ListRecord const* RecordReader::read_unchanged(std::string_view line, uint64_t l
     return &record;
 }
 
+// A 3d record has no zone, keyword or context of its own; after a boss only
+// the boss's fields are left to clear.
 void RecordReader::start_point_record()
 {
-    start_record({}, 0);
     m_record.kind = RecordKind::Point;
+    m_record.address = {};
+    m_record.address_read = false;
+    m_record.zone_removed = false;
+    m_record.field_two = 0;
 }
 
 // Lines other than points, comments and empty ones.
