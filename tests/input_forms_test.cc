@@ -626,6 +626,55 @@ TEST(MergedLists, SegmentInOrderAndShuffledGiveTheSameList)
     }
 }
 
+// A merge reads each list once; when a list's bosses turn out not to ascend
+// it is made again from lists read whole first. Either way each message is
+// said once and the report counts each line once.
+TEST(MergedLists, AMergeMadeAgainSaysEachThingOnce)
+{
+    std::string const first = "Host,1,100/1,Town,Sysop_A,1-1,300\r\n"
+                              ",1,Point_A,Town,Point_Sysop,1-1,300\r\n"
+                              "Host,2,x,Town,Unreadable,1-2,300\r\n"
+                              ",1,Lost_Point,Town,Point_Sysop,1-2,300\r\n";
+    std::string const long_line = ",2,Point_Long,Town," + std::string(1100, 'L') + "\r\n";
+    std::string const boss_2 = "Host,3,100/2,Town,Sysop_C,1-3,300\r\n" + long_line;
+    std::string const boss_5 = "Host,4,100/5,Town,Sysop_D,1-4,300\r\n"
+                               ",1,Point_D,Town,Point_Sysop,1-4,300\r\n";
+    ScopedTempDir directory;
+    write_file(directory / "first.3d", first);
+    std::string out_in_order;
+    for (std::string const& second : { boss_2 + boss_5, boss_5 + boss_2 }) {
+        bool const in_order = second.starts_with(boss_2);
+        SCOPED_TRACE(in_order ? "in order" : "out of order");
+        write_file(directory / "second.3d", second);
+        RunResult merged = run_program(directory.path(),
+            { "-I:first.3d", "--add=second.3d", "--from=3d", "-O:merged.4d", "--report" });
+        ASSERT_EQ(merged.status, 0) << merged.error;
+        std::string const list = read_file(directory / "merged.4d");
+        EXPECT_NE(list.find(",2,Point_Long,Town,LLL"), std::string::npos);
+        EXPECT_NE(list.find(";E --- Invalid Address : 'Host,2,x"), std::string::npos);
+        auto count = [&](std::string const& text) {
+            size_t found = 0;
+            for (size_t at = merged.error.find(text); at != std::string::npos;
+                 at = merged.error.find(text, at + 1))
+                ++found;
+            return found;
+        };
+        EXPECT_EQ(count("ERROR:   Invalid Address 'Host,2,x,Town,Unreadable,1-2,3...'"), 1u)
+            << merged.error;
+        std::string const cut_line = std::to_string(in_order ? 2 : 4);
+        EXPECT_EQ(count("WARNING: line " + cut_line + " of second.3d cut"), 1u) << merged.error;
+        EXPECT_EQ(count("second.3d line " + cut_line + ": line cut"), 1u) << merged.error;
+        EXPECT_NE(merged.error.find("\nbosses dropped, address unreadable: 1\n"), std::string::npos)
+            << merged.error;
+        EXPECT_NE(merged.error.find("\nline cut after 1024 characters: 1\n"), std::string::npos)
+            << merged.error;
+        if (in_order)
+            out_in_order = merged.out;
+        else
+            EXPECT_EQ(merged.out, out_in_order);
+    }
+}
+
 TEST(MergedLists, FaultsOfTheRunKeepTheOldList)
 {
     Files const files { { "points.001", worked_example_input },

@@ -407,11 +407,20 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
 {
     ListPass pass(output, settings, index, console, report);
     if (!settings.added.empty()) {
-        auto unread = merge_lists(
-            reader, pass, settings, settings.zone.value_or(index.zone().value_or(0)), report);
-        if (unread)
-            return { pass.differing_points(), pass.error_entries(), pass.points_written(),
-                unread->path, unread->reason };
+        MergeResult merged = merge_lists(reader, pass, settings,
+            settings.zone.value_or(index.zone().value_or(0)), report, console);
+        if (merged.out_of_order || merged.unread) {
+            PassSummary summary;
+            summary.differing_points = pass.differing_points();
+            summary.error_entries = pass.error_entries();
+            summary.points_written = pass.points_written();
+            if (merged.unread) {
+                summary.unread_list = merged.unread->path;
+                summary.unread_reason = merged.unread->reason;
+            }
+            summary.lists_out_of_order = merged.out_of_order;
+            return summary;
+        }
     } else {
         RecordReader records(settings.from, settings.input_path);
         std::span<char> line;
@@ -425,5 +434,5 @@ PassSummary convert_lines(LineReader& reader, ListWriter& output, RunSettings co
         if (report)
             report->list_ended(reader.line_number());
     }
-    return { pass.differing_points(), pass.error_entries(), pass.points_written(), {}, {} };
+    return { pass.differing_points(), pass.error_entries(), pass.points_written(), {}, {}, false };
 }

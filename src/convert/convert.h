@@ -28,6 +28,9 @@ struct PassSummary {
     // An added list that could not be read again in the merge, and why.
     std::string unread_list;
     std::string unread_reason;
+    // Reading each list once, the bosses of one did not ascend: the list
+    // made is of no use, and nothing was said (see ConvertResult).
+    bool lists_out_of_order { false };
 };
 
 // Converts the 3d pointlist at settings.input_path into the 4d pointlist at
@@ -38,7 +41,11 @@ struct PassSummary {
 // after that line. Converted after a complete pass, `summary` then telling
 // about it; Failed when a file can't be opened, read or written, after the
 // message.
-enum class ConvertResult { Converted, Failed };
+// ListsOutOfOrder: a merge that read each list once (settings.merge_streams)
+// found a list whose bosses do not ascend; nothing was put in place, and
+// what the pass said is of no use: the run merges again with the lists
+// read first.
+enum class ConvertResult { Converted, Failed, ListsOutOfOrder };
 // The lists the run holds open: the 3d list is read from `input`, and the
 // list is not put in place when either was written while the run read it.
 struct HeldInputs {

@@ -304,6 +304,10 @@ bool PointlistRun::pass(NameIndex const& index, PassSummary& summary, PassReport
         output.write_line(m_header_start + crc_digits(0));
     }
     summary = convert_lines(reader, output, m_settings, index, m_console, report);
+    if (summary.lists_out_of_order) {
+        output.abandon();
+        return false;
+    }
     if (!summary.unread_list.empty()) {
         output.abandon();
         m_console.error_line(
@@ -382,5 +386,7 @@ ConvertResult convert_pointlist(RunSettings const& settings, std::string const& 
 {
     PointlistRun run(settings, header_start, console, held_inputs);
     bool const converted = run.open() && run.pass(index, summary, report) && run.finish(summary);
+    if (summary.lists_out_of_order)
+        return ConvertResult::ListsOutOfOrder;
     return converted ? ConvertResult::Converted : ConvertResult::Failed;
 }

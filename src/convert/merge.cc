@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "convert/merge.h"
 
+#include "convert/convert.h"
+
 #include "listfmt/entry.h"
 #include "textio/heap_buffer.h"
 
@@ -120,19 +122,29 @@ void find_bosses(HeldBosses& held, int32_t fallback_zone)
 // boss line ahead, the reader on the line behind it.
 class StreamedList {
 public:
-    StreamedList(
-        ::HeldList& opened, std::string const& member, InputForm form, std::string_view path)
+    // A list read from the file the run holds open, `notices` told of its
+    // lines.
+    StreamedList(::HeldList& opened, std::string const& member, InputForm form,
+        std::string_view path, ReaderNotices notices = {})
         : m_form(form)
-        , m_source(opened.file, member)
+        , m_source(std::in_place, opened.file, member)
         , m_buffer(allocate_buffer(read_buffer_size))
-        , m_reader(m_source, m_buffer.span())
+        , m_own_reader(std::in_place, *m_source, m_buffer.span(), std::move(notices))
+        , m_reader(*m_own_reader)
+        , m_records(form, path)
+    {
+    }
+    // The -I list, read by the pass's reader, whose owner finishes it.
+    StreamedList(LineReader& reader, InputForm form, std::string_view path)
+        : m_form(form)
+        , m_reader(reader)
         , m_records(form, path)
     {
     }
     StreamedList(StreamedList const&) = delete;
     StreamedList& operator=(StreamedList const&) = delete;
 
-    bool is_open() const { return m_source.is_open(); }
+    bool is_open() const { return !m_source || m_source->is_open(); }
 
     // Reads up to the next boss line, handing each record before it to
     // `take`; false at the end of the list.
@@ -171,17 +183,20 @@ public:
     // The reader's error, else what is left of a packed list.
     Status finish()
     {
+        if (!m_source)
+            return {};
         if (!m_reader.status().ok())
             return m_reader.status();
         std::array<char, 4096> scratch;
-        return m_source.finish(m_buffer.allocated() ? m_buffer.span() : std::span<char>(scratch));
+        return m_source->finish(m_buffer.allocated() ? m_buffer.span() : std::span<char>(scratch));
     }
 
 private:
     InputForm m_form;
-    ListSource m_source;
+    std::optional<ListSource> m_source;
     HeapBuffer m_buffer;
-    LineReader m_reader;
+    std::optional<LineReader> m_own_reader;
+    LineReader& m_reader;
     RecordReader m_records;
     std::optional<ListRecord> m_boss;
     std::array<char, max_line_length> m_boss_line;
@@ -234,8 +249,8 @@ void hold_lines(LineReader& reader, HeldText& lines)
     }
 }
 
-std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
-    RunSettings const& settings, int32_t fallback_zone, PassReport* report)
+MergeResult merge_lists(LineReader& first, ListPass& pass, RunSettings const& settings,
+    int32_t fallback_zone, PassReport* report, Console& console)
 {
     size_t const count = settings.added.size() + 1;
     std::vector<MergedList> lists;
@@ -262,33 +277,50 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     };
 
     lists.push_back({ settings.input_path, settings.from, {}, pointlist_source });
-    std::vector<BossKey> first_bosses;
-    if (settings.input_opened) {
-        find_boss_keys(first, settings.from, settings.input_path, first_bosses);
+    if (settings.merge_streams) {
+        // Each list read once, as the merge goes: its bosses must ascend.
+        if (report)
+            report->name_pointlist(settings.input_path);
+        streamed[0] = std::make_unique<StreamedList>(first, settings.from, settings.input_path);
+        for (size_t list = 1; list < count; ++list) {
+            AddedList const& added = settings.added[list - 1];
+            lists.push_back({ added.path, added.form, {}, added.report_source });
+            streamed[list] = std::make_unique<StreamedList>(*added.opened, added.member, added.form,
+                added.path, reader_notices(added.path, added.report_source, report, console));
+            if (!streamed[list]->is_open())
+                return { UnreadList { added.path, "it can no longer be opened" } };
+        }
     } else {
-        HeldText& lines = held_texts.emplace_back();
-        // Lines lose their CRs: never more than the file and a last line end.
-        lines.reserve(static_cast<size_t>(settings.input_size) + 1);
-        hold_lines(first, lines);
-        lists.back().lines = lines;
-    }
-    if (!first.status().ok())
-        return std::nullopt;
-    if (report)
-        report->name_pointlist(settings.input_path);
-    if (settings.input_opened) {
-        if (auto unread = read_again(0, *settings.input_opened, settings.input_member,
-                settings.from, settings.input_path, first_bosses))
-            return unread;
-    }
-    for (size_t list = 1; list < count; ++list) {
-        AddedList const& added = settings.added[list - 1];
-        lists.push_back({ added.path, added.form, added.lines, added.report_source });
-        if (!added.opened)
-            continue;
-        if (auto unread
-            = read_again(list, *added.opened, added.member, added.form, added.path, added.bosses))
-            return unread;
+        // Every list was read once before: those in order are read again
+        // as the merge goes, the others held whole.
+        std::vector<BossKey> first_bosses;
+        if (settings.input_opened) {
+            find_boss_keys(first, settings.from, settings.input_path, first_bosses);
+        } else {
+            HeldText& lines = held_texts.emplace_back();
+            // Lines lose their CRs: never more than the file and a last line end.
+            lines.reserve(static_cast<size_t>(settings.input_size) + 1);
+            hold_lines(first, lines);
+            lists.back().lines = lines;
+        }
+        if (!first.status().ok())
+            return {};
+        if (report)
+            report->name_pointlist(settings.input_path);
+        if (settings.input_opened) {
+            if (auto unread = read_again(0, *settings.input_opened, settings.input_member,
+                    settings.from, settings.input_path, first_bosses))
+                return { unread };
+        }
+        for (size_t list = 1; list < count; ++list) {
+            AddedList const& added = settings.added[list - 1];
+            lists.push_back({ added.path, added.form, added.lines, added.report_source });
+            if (!added.opened)
+                continue;
+            if (auto unread = read_again(
+                    list, *added.opened, added.member, added.form, added.path, added.bosses))
+                return { unread };
+        }
     }
     for (size_t list = 0; list < count; ++list) {
         if (streamed[list])
@@ -327,6 +359,9 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     // the earlier list's.
     using Next = std::pair<Key, size_t>;
     std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    // A list read once whose bosses turn out not to ascend ends the merge.
+    std::vector<std::optional<Key>> last_key(count);
+    bool out_of_order = false;
     auto queue_next = [&](size_t list) {
         if (held[list]) {
             HeldBosses const& lines = *held[list];
@@ -334,7 +369,11 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
                 next.push({ lines.bosses[lines.next].key, list });
         } else if (streamed[list]) {
             ListRecord const& boss = streamed[list]->boss();
-            next.push({ key_of(boss.zone, boss.address, fallback_zone), list });
+            Key const key = key_of(boss.zone, boss.address, fallback_zone);
+            if (last_key[list] && key < *last_key[list])
+                out_of_order = true;
+            last_key[list] = key;
+            next.push({ key, list });
         }
     };
     for (size_t list = 0; list < count; ++list) {
@@ -356,6 +395,8 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
     };
     std::optional<Kept> kept;
     while (!next.empty()) {
+        if (out_of_order)
+            return { std::nullopt, true };
         // Named one by one: a lambda below takes `list`, which a structured
         // binding can't give it before C++20 as clang 14 knows it.
         auto const key = next.top().first;
@@ -406,7 +447,7 @@ std::optional<UnreadList> merge_lists(LineReader& first, ListPass& pass,
         if (!streamed[list])
             continue;
         if (Status read = streamed[list]->finish(); !read.ok())
-            return UnreadList { std::string(lists[list].path), read.reason() };
+            return { UnreadList { std::string(lists[list].path), read.reason() } };
     }
-    return std::nullopt;
+    return {};
 }

@@ -57,9 +57,9 @@ struct BossKey {
     NetNode address;
 };
 
-// A list given with --add, read once by the run before the output is
-// opened (its messages said, its bosses found); the merge reads it again
-// from the file the run holds open.
+// A list given with --add, read by the merge from the file the run holds
+// open; when the run read it whole first (a merge made again), its bosses
+// as found then.
 struct AddedList {
     std::string path;
     std::string member;
@@ -106,6 +106,9 @@ struct RunSettings {
     uint64_t input_size { 0 };
     // The -I list as the run holds it open, which a merge reads again.
     HeldList* input_opened { nullptr };
+    // Merging: each list is read once, as the merge goes, taking its bosses
+    // to ascend; false when the run read every list whole before.
+    bool merge_streams { false };
     // --zone: the zone of the region in the nodelist, and the zone the Boss
     // lines carry.
     std::optional<int32_t> zone;

@@ -401,19 +401,24 @@ std::string dated_name(HeldList const& list)
     return name;
 }
 
+// Whether an added list can be read, without reading it; false after the
+// message.
+bool open_added_list(AddedList const& list, HeldList& opened, Console& console)
+{
+    if (ListSource(opened.file, opened.member).is_open())
+        return true;
+    console.error_line("ERROR: Cannot open file " + list.path + " for input.");
+    return false;
+}
+
 // Reads an added list to its end, so that what is said of its lines comes
-// before the output is opened, and finds its bosses; false after the message
-// when it can't be read.
+// before the merge, and finds its bosses; false after the message when it
+// can't be read.
 bool scan_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
 {
-    if (report)
-        list.report_source = report->add_source(list.path);
-    list.opened = &opened;
-    ListSource source(opened.file, opened.member);
-    if (!source.is_open()) {
-        console.error_line("ERROR: Cannot open file " + list.path + " for input.");
+    if (!open_added_list(list, opened, console))
         return false;
-    }
+    ListSource source(opened.file, opened.member);
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     LineReader reader(
         source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
@@ -427,6 +432,37 @@ bool scan_added_list(AddedList& list, HeldList& opened, PassReport* report, Cons
         return false;
     }
     return true;
+}
+
+// A merge reads each list once, as it goes, with what the pass says kept
+// back; only when a list's bosses turn out not to ascend is that dropped
+// and the merge made again from lists read whole first, as a single read
+// can't put a boss back before those written.
+ConvertResult merge_and_convert(RunSettings& settings, HeldLists& held,
+    std::string const& header_start, NameIndex const& index, Console& console, PassSummary& summary,
+    PassReport* report)
+{
+    HeldInputs const inputs { &held.input, settings.use_nodelist ? &held.nodelist : nullptr };
+    std::optional<PassReport> report_before;
+    if (report)
+        report_before = *report;
+    settings.merge_streams = true;
+    RecordingConsole recording;
+    ConvertResult result
+        = convert_pointlist(settings, header_start, index, recording, summary, report, inputs);
+    if (result != ConvertResult::ListsOutOfOrder) {
+        recording.send_to(console);
+        return result;
+    }
+    if (report)
+        *report = *report_before;
+    settings.merge_streams = false;
+    summary = {};
+    for (size_t added = 0; added < settings.added.size(); ++added) {
+        if (!scan_added_list(settings.added[added], held.added[added], report, console))
+            return ConvertResult::Failed;
+    }
+    return convert_pointlist(settings, header_start, index, console, summary, report, inputs);
 }
 
 // --max-shrink compares with the list the output holds: a stream holds
@@ -710,7 +746,11 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         settings.input_size = held.input.size_at_open.value_or(0);
     settings.input_opened = &held.input;
     for (size_t added = 0; added < settings.added.size(); ++added) {
-        if (!scan_added_list(settings.added[added], held.added[added], report.get(), console))
+        AddedList& list = settings.added[added];
+        if (report)
+            list.report_source = report->add_source(list.path);
+        list.opened = &held.added[added];
+        if (!open_added_list(list, held.added[added], console))
             return RunResult::Failed;
     }
     if (!one_zone_for_point_form(settings, held, console))
@@ -751,9 +791,11 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
     console.flush();
 
     PassSummary summary;
-    if (convert_pointlist(settings, header_start, index, console, summary, report.get(),
-            { &held.input, settings.use_nodelist ? &held.nodelist : nullptr })
-        != ConvertResult::Converted)
+    ConvertResult const converted = merging
+        ? merge_and_convert(settings, held, header_start, index, console, summary, report.get())
+        : convert_pointlist(settings, header_start, index, console, summary, report.get(),
+            { &held.input, settings.use_nodelist ? &held.nodelist : nullptr });
+    if (converted != ConvertResult::Converted)
         return RunResult::Failed;
     if (settings.report) {
         // After "Finished." in a log that takes both streams.

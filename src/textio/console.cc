@@ -34,3 +34,23 @@ Status StandardConsole::flush_checked()
     m_errors.send();
     return flush_standard_output();
 }
+
+void RecordingConsole::send_to(Console& console) const
+{
+    size_t start = 0;
+    for (Part const& part : m_parts) {
+        std::string_view const text = std::string_view(m_text).substr(start, part.length);
+        start += part.length;
+        switch (part.kind) {
+        case Part::Out:
+            console.out(text);
+            break;
+        case Part::Error:
+            console.error(text);
+            break;
+        case Part::Flush:
+            console.flush();
+            break;
+        }
+    }
+}

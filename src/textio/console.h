@@ -4,7 +4,11 @@
 #include "system/console_stream.h"
 #include "system/status.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Where progress and messages go. `out` and `error` write text as it is;
 // `out_line` and `error_line` end a line with the console's own line end.
@@ -59,4 +63,36 @@ public:
 
 private:
     Console& m_console;
+};
+
+// Keeps what is written, in order, until it is sent on or dropped: for a
+// pass whose messages may turn out to be of no use.
+class RecordingConsole final : public Console {
+public:
+    RecordingConsole() = default;
+
+    void out(std::string_view text) override { keep(Part::Out, text); }
+    void error(std::string_view text) override { keep(Part::Error, text); }
+    Status flush_checked() override
+    {
+        keep(Part::Flush, {});
+        return {};
+    }
+
+    // Writes what was kept to `console`, flushing where it was flushed.
+    void send_to(Console& console) const;
+
+private:
+    struct Part {
+        enum Kind : uint8_t { Out, Error, Flush } kind;
+        size_t length;
+    };
+    void keep(Part::Kind kind, std::string_view text)
+    {
+        m_text += text;
+        m_parts.push_back({ kind, text.size() });
+    }
+
+    std::string m_text;
+    std::vector<Part> m_parts;
 };
