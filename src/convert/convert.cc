@@ -170,6 +170,8 @@ ListPass::ListPass(ListWriter& output, RunSettings const& settings, NameIndex co
 {
 }
 
+void ListPass::take_merged(ListRecord const& record) { take(record); }
+
 void ListPass::drop(
     DropReason reason, ListRecord const& record, std::string_view line, ReportSource earlier)
 {

@@ -45,6 +45,9 @@ public:
     ListPass(ListWriter& output, RunSettings const& settings, NameIndex const& index,
         Console& console, PassReport* report);
 
+    // The same as take, in a call of its own: for the merge, whose records
+    // come from several readers, so that the pass is not copied into each.
+    void take_merged(ListRecord const& record);
     // Inline: the pass takes every line of a list through here.
     void take(ListRecord const& record)
     {

@@ -128,7 +128,7 @@ public:
         std::string_view path, ReaderNotices notices = {})
         : m_form(form)
         , m_source(std::in_place, opened.file, member)
-        , m_buffer(allocate_buffer(read_buffer_size))
+        , m_buffer(allocate_buffer(64 * 1024))
         , m_own_reader(std::in_place, *m_source, m_buffer.span(), std::move(notices))
         , m_reader(*m_own_reader)
         , m_records(form, path)
@@ -334,7 +334,7 @@ MergeResult merge_lists(LineReader& first, ListPass& pass, RunSettings const& se
             pass.drop(DropReason::CommentOfAddedList, record);
             return;
         }
-        pass.take(record);
+        pass.take_merged(record);
     };
     auto feed = [&](size_t list, size_t begin, size_t end, uint64_t first_line) {
         HeldReader& reader = held[list]->reader;
@@ -435,7 +435,7 @@ MergeResult merge_lists(LineReader& first, ListPass& pass, RunSettings const& se
         } else {
             if (report)
                 report->read_from(lists[list].source);
-            pass.take(stream->boss());
+            pass.take_merged(stream->boss());
             if (!stream->next_boss([&](ListRecord const& record) { take(list, record); }))
                 continue;
         }

@@ -75,7 +75,7 @@ public:
     void error(std::string_view text) override { keep(Part::Error, text); }
     Status flush_checked() override
     {
-        keep(Part::Flush, {});
+        m_parts.push_back({ Part::Flush, 0 });
         return {};
     }
 
@@ -83,16 +83,17 @@ public:
     void send_to(Console& console) const;
 
 private:
+    // A run of text of one kind; a list may give a warning a boss, and each
+    // message would otherwise be two parts.
     struct Part {
         enum Kind : uint8_t { Out, Error, Flush } kind;
         size_t length;
     };
-    void keep(Part::Kind kind, std::string_view text)
-    {
-        m_text += text;
-        m_parts.push_back({ kind, text.size() });
-    }
+    // The text in blocks that never move, so that what is kept is written
+    // once, not copied again at each growth.
+    static constexpr size_t block_size = 64 * 1024;
+    void keep(Part::Kind kind, std::string_view text);
 
-    std::string m_text;
+    std::vector<std::string> m_blocks;
     std::vector<Part> m_parts;
 };
