@@ -118,8 +118,8 @@ void find_bosses(HeldBosses& held, int32_t fallback_zone)
         [](BossLines const& left, BossLines const& right) { return left.key < right.key; });
 }
 
-// An added list read as the merge goes, its bosses in ascending order: one
-// boss line ahead, the reader on the line behind it.
+// A list read as the merge goes, whose bosses must stand in ascending
+// order: one boss line ahead, the reader on the line behind it.
 class StreamedList {
 public:
     // A list read from the file the run holds open, `notices` told of its
