@@ -107,3 +107,24 @@ TEST_F(HeldInputs, AListWrittenInPlaceFailsTheRun)
         EXPECT_EQ(temporary_files(work()), std::vector<std::string> {});
     }
 }
+
+// A merge reads an added list as it goes: a read that fails there ends the
+// run with the file named, the old list kept and no temporary file left.
+TEST_F(HeldInputs, AReadErrorOfAnAddedListKeepsTheOldList)
+{
+    std::string added;
+    for (int boss = 1; boss < 6000; ++boss)
+        added += "Host," + std::to_string(boss) + ",500/" + std::to_string(boss)
+            + ",Town,Sysop,1-1,300\r\n,1,Point,Town,Point_Sysop,1-1,300\r\n";
+    write_file(work() / "added.001", added);
+    Launch launch { .arguments = { "-I:points.001", "--add=added.001", "-O:out.4d" } };
+    launch.environment = fault_environment("read", 3, "fail", root() / "fault-struck");
+    launch.environment.push_back({ "VORLAN_FAULT_FILE", "/added.001" });
+    RunResult result = run_in(work(), launch);
+    EXPECT_TRUE(fs::exists(root() / "fault-struck"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error.find("ERROR: Cannot read file added.001: "), std::string::npos)
+        << result.error;
+    EXPECT_EQ(read_file(work() / "out.4d"), old_list);
+    EXPECT_TRUE(temporary_files(work()).empty());
+}
