@@ -36,6 +36,9 @@ constexpr std::string_view end_line = ";S End of 4d Pointnet";
 // The start of the first line that --header writes.
 constexpr std::string_view header_line_start = ";A 4d Pointlist for ";
 
+using ReportCall = void (*)(
+    PassReport& report, uint64_t line_number, std::string_view line, ReportSource earlier);
+
 // What a reason for a drop writes: the ;E entry's text ahead of the line's
 // first 30 characters, the console message, and the report's call. In the
 // message, {quote} stands for those characters, {boss} for the boss's
@@ -45,79 +48,85 @@ struct DropRule {
     std::string_view entry;
     std::string_view console;
     // None for a doubt the report has no kind for.
-    void (*report)(
-        PassReport& report, uint64_t line_number, std::string_view line, ReportSource earlier);
+    ReportCall report;
 };
+
+template <BossDrop reason>
+void report_boss(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.boss_dropped(reason, number, line);
+}
+
+template <PointDrop reason>
+void report_point(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.point_dropped(reason, number, line);
+}
+
+template <PointKeyword keyword>
+void report_keyword(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.keyword_lost(keyword, number, line);
+}
+
+void report_comment(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.comment_dropped(number, line);
+}
+
+// The report tells the kind of a line that is no entry from the line.
+void report_other(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.not_an_entry(number, line);
+}
+
+void report_boss_in_earlier_list(
+    PassReport& report, uint64_t number, std::string_view line, ReportSource earlier)
+{
+    report.boss_in_earlier_list(number, line, earlier);
+}
+
+void report_added_comment(PassReport& report, uint64_t number, std::string_view line, ReportSource)
+{
+    report.comment_of_added_list(number, line);
+}
 
 constexpr DropRule drop_rules[] = {
     // InvalidAddress
     { ";E --- Invalid Address : '", "ERROR:   Invalid Address '{quote}...' (node skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.boss_dropped(BossDrop::AddressUnreadable, number, line);
-        } },
+        report_boss<BossDrop::AddressUnreadable> },
     // BossWithoutZone
     { ";E --- Boss without a zone: '", "ERROR:   Boss without a zone '{quote}...' (node skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.boss_dropped(BossDrop::AddressUnreadable, number, line);
-        } },
+        report_boss<BossDrop::AddressUnreadable> },
     // BossNotInZone
     { ";E --- Not in the region's zone: '",
         "ERROR: Node {zone}:{boss} is not in zone {region zone} of the region - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.boss_dropped(BossDrop::NotInRegion, number, line);
-        } },
+        report_boss<BossDrop::NotInRegion> },
     // BossNotListed
     { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.boss_dropped(BossDrop::NotInRegion, number, line);
-        } },
+        report_boss<BossDrop::NotInRegion> },
     // BossListedDown: the nodelist has the boss, but only as Down.
     { ";E --- Not found in Nodelist: '", "ERROR: No entry in Nodelist for Node {boss} - skipped.",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.boss_dropped(BossDrop::ListedDown, number, line);
-        } },
+        report_boss<BossDrop::ListedDown> },
     // PointWithoutBoss
     { ";E --- Point has no boss: '", "ERROR:   Point has no boss '{quote}...' (point skipped)",
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.point_dropped(PointDrop::NoBoss, number, line);
-        } },
+        report_point<PointDrop::NoBoss> },
     // PointOfDroppedBoss
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.point_dropped(PointDrop::OfDroppedBoss, number, line);
-        } },
+    { {}, {}, report_point<PointDrop::OfDroppedBoss> },
     // KeywordWrittenAsPoint
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.keyword_lost(PointKeyword::Point, number, line);
-        } },
+    { {}, {}, report_keyword<PointKeyword::Point> },
     // DownPointLeftOut
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.keyword_lost(PointKeyword::Down, number, line);
-        } },
+    { {}, {}, report_keyword<PointKeyword::Down> },
     // CommentByRules
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.comment_dropped(number, line);
-        } },
-    // NotAnEntry: the report tells its kind from the line.
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.not_an_entry(number, line);
-        } },
+    { {}, {}, report_comment },
+    // NotAnEntry
+    { {}, {}, report_other },
     // ZoneInBossAddress
     { {}, "WARNING: {boss} has a zone number in the address (zone number skipped)", nullptr },
     // BossInEarlierList
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource earlier) {
-            report.boss_in_earlier_list(number, line, earlier);
-        } },
+    { {}, {}, report_boss_in_earlier_list },
     // CommentOfAddedList
-    { {}, {},
-        [](PassReport& report, uint64_t number, std::string_view line, ReportSource) {
-            report.comment_of_added_list(number, line);
-        } },
+    { {}, {}, report_added_comment },
 };
 static_assert(std::size(drop_rules) == static_cast<size_t>(DropReason::CommentOfAddedList) + 1);
 

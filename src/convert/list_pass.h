@@ -130,6 +130,9 @@ private:
             write_point(record, entry, address);
             return;
         }
+        // The same tail as write_point's, written out: shared through one
+        // more inline function, the pass stopped being inlined into the loop
+        // (13% more instructions for a default run).
         ++m_points_written;
         if (m_settings.rewrites_points()) {
             write_point_with_options(

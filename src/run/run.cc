@@ -401,11 +401,10 @@ std::string dated_name(HeldList const& list)
     return name;
 }
 
-// Whether an added list can be read, without reading it; false after the
-// message.
-bool open_added_list(AddedList const& list, HeldList& opened, Console& console)
+// False after the message when `source` of an added list is not open.
+bool added_list_open(AddedList const& list, ListSource const& source, Console& console)
 {
-    if (ListSource(opened.file, opened.member).is_open())
+    if (source.is_open())
         return true;
     console.error_line("ERROR: Cannot open file " + list.path + " for input.");
     return false;
@@ -416,9 +415,9 @@ bool open_added_list(AddedList const& list, HeldList& opened, Console& console)
 // can't be read.
 bool scan_added_list(AddedList& list, HeldList& opened, PassReport* report, Console& console)
 {
-    if (!open_added_list(list, opened, console))
-        return false;
     ListSource source(opened.file, opened.member);
+    if (!added_list_open(list, source, console))
+        return false;
     HeapBuffer buffer = allocate_buffer(read_buffer_size);
     LineReader reader(
         source, buffer.span(), reader_notices(list.path, list.report_source, report, console));
@@ -750,7 +749,8 @@ RunResult run(std::span<std::string const> arguments, Console& standard_console)
         if (report)
             list.report_source = report->add_source(list.path);
         list.opened = &held.added[added];
-        if (!open_added_list(list, held.added[added], console))
+        // Whether it can be read, without reading it yet.
+        if (!added_list_open(list, ListSource(list.opened->file, list.opened->member), console))
             return RunResult::Failed;
     }
     if (!one_zone_for_point_form(settings, held, console))
